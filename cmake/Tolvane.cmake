@@ -1,0 +1,37 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# tolvane_library(NAME DEPS...): a static library from every .cpp of the current folder.
+function(tolvane_library name)
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# tolvane_test(NAME SOURCES src... LIBS lib... [GUI] [TIMEOUT s] [LABELS l...])
+# One GoogleTest executable and one ctest entry. GUI tests get a wx application
+# and need a display (scripts/test provides Xvfb).
+function(tolvane_test name)
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE tolvane_testsupport_gui)
+  else()
+    target_link_libraries(${name} PRIVATE tolvane_testsupport_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "TOLVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TOLVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(T_GUI)
+    # One display and one pointer: windows of two tests must not fight over focus.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+  endif()
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,74 @@
+// The operations that differ between operating systems. Everything above this
+// folder reaches the system only through these functions; a port to another
+// system replaces PlatformLinux.cpp and nothing else.
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include <cstdint>
+#include <string>
+
+namespace Tolvane {
+namespace Platform {
+
+/// Name of the code page the service expects for every narrow text (the
+/// Japanese Windows "ANSI code page").
+constexpr const char* kAnsiCodePage = "CP932";
+
+/// Text -> bytes in the ANSI code page. A character without a form in the code
+/// page becomes "?" (as the Windows conversion does).
+std::string ToAnsi(const wxString& text);
+/// Bytes in the ANSI code page -> text. Bytes that do not decode are dropped.
+wxString FromAnsi(const std::string& bytes);
+
+/// One trace record as it travels to the trace viewer.
+struct TraceRecord {
+    int level = 6;
+    std::string file;
+    int line = 0;
+    std::string function;
+    std::string component;
+    std::int64_t time = 0;       // seconds since 1970-01-01 UTC
+    std::uint64_t thread = 0;
+    wxString message;
+};
+
+/// Path of the per-user trace socket (folder created with mode 0700).
+std::string TraceSocketPath();
+/// Sends one record to the trace socket; discarded when nobody listens.
+void TraceSend(const TraceRecord& record);
+/// Serialised form of a record (one datagram) and its inverse, shared with the viewer.
+std::string EncodeTraceRecord(const TraceRecord& record);
+bool DecodeTraceRecord(const std::string& datagram, TraceRecord& record);
+/// Id of the calling thread as the trace records it.
+std::uint64_t CurrentThreadId();
+
+/// Application-data folder: APPDATA, else XDG_CONFIG_HOME, else $HOME/.config.
+/// Empty when none of them is known.
+wxString AppDataFolder();
+/// Separator between folder names in a path.
+constexpr wxChar kPathSeparator = wxT('/');
+/// Creates a folder and every missing parent. True when it exists afterwards.
+bool MakeFolders(const wxString& path);
+/// Temporary folder: TMPDIR, else /tmp.
+wxString TempFolder();
+/// Folder of the running executable (where wmic and the other tools live).
+wxString ExecutableFolder();
+
+/// Screen pixels per inch as the toolkit reports them.
+wxSize ScreenPPI();
+
+/// Starts a browser at an address: the configured executable as an argument
+/// vector [path, address], never through a shell; the system default browser
+/// when path is empty. True when it could be started.
+bool RealStartBrowser(const wxString& browserPath, const wxString& address);
+
+/// Ends the process with the given status (status -1 is seen as 255).
+[[noreturn]] void RealEndProcess(int status);
+
+/// Sleeps the calling thread.
+void RealPause(long milliseconds);
+
+}  // namespace Platform
+}  // namespace Tolvane

@@ -1,0 +1,262 @@
+// Linux implementation of the platform layer.
+#include "platform/Platform.h"
+
+#include <wx/gdicmn.h>
+#include <wx/strconv.h>
+#include <wx/utils.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace Tolvane {
+namespace Platform {
+
+namespace {
+
+wxCSConv& AnsiConv()
+{
+    static wxCSConv conv(kAnsiCodePage);
+    return conv;
+}
+
+wxString EnvValue(const char* name)
+{
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') return wxString();
+    return wxString::FromUTF8(v);
+}
+
+}  // namespace
+
+std::string ToAnsi(const wxString& text)
+{
+    if (text.empty()) return std::string();
+    wxCharBuffer whole = text.mb_str(AnsiConv());
+    if (whole.length() > 0 || text.empty()) return std::string(whole.data(), whole.length());
+    // Some character has no form in the code page: convert one character at a
+    // time and put "?" for the ones that fail, as the Windows conversion does.
+    std::string out;
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+        wxString one(*it);
+        wxCharBuffer b = one.mb_str(AnsiConv());
+        if (b.length() == 0)
+            out += '?';
+        else
+            out.append(b.data(), b.length());
+    }
+    return out;
+}
+
+wxString FromAnsi(const std::string& bytes)
+{
+    if (bytes.empty()) return wxString();
+    wxString whole(bytes.data(), AnsiConv(), bytes.size());
+    if (!whole.empty()) return whole;
+    // Invalid sequences: decode what can be decoded, one or two bytes at a time.
+    wxString out;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        wxString one(bytes.data() + i, AnsiConv(), 1);
+        if (!one.empty()) {
+            out += one;
+            i += 1;
+            continue;
+        }
+        if (i + 1 < bytes.size()) {
+            wxString two(bytes.data() + i, AnsiConv(), 2);
+            if (!two.empty()) {
+                out += two;
+                i += 2;
+                continue;
+            }
+        }
+        i += 1;
+    }
+    return out;
+}
+
+// ---- trace -----------------------------------------------------------------
+
+std::string TraceSocketPath()
+{
+    std::string base;
+    if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt != nullptr && *rt != '\0') {
+        base = std::string(rt) + "/TolvaneStandaloneClient";
+    } else {
+        base = std::string(TempFolder().utf8_str()) + "/TolvaneStandaloneClient-" +
+               std::to_string(static_cast<unsigned long>(getuid()));
+    }
+    return base + "/trace";
+}
+
+namespace {
+
+// The folder must be ours and closed to others, or a record could reach a
+// socket another user planted there.
+bool PrepareTraceFolder(const std::string& socketPath)
+{
+    std::string folder = socketPath.substr(0, socketPath.rfind('/'));
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0;
+}
+
+// The socket is opened once; its address follows the environment, so a test
+// (or a user) that points XDG_RUNTIME_DIR elsewhere is honoured at once.
+struct TraceSocket {
+    int fd = -1;
+    std::string path;
+    bool usable = false;
+    sockaddr_un addr{};
+    void Prepare(const std::string& p)
+    {
+        path = p;
+        usable = false;
+        if (p.size() >= sizeof(addr.sun_path) || !PrepareTraceFolder(p)) return;
+        if (fd < 0) fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return;
+        addr = sockaddr_un{};
+        addr.sun_family = AF_UNIX;
+        p.copy(addr.sun_path, p.size());
+        usable = true;
+    }
+    ~TraceSocket()
+    {
+        if (fd >= 0) close(fd);
+    }
+};
+
+}  // namespace
+
+std::string EncodeTraceRecord(const TraceRecord& r)
+{
+    std::ostringstream os;
+    os << r.level << '\n'
+       << r.file << '\n'
+       << r.line << '\n'
+       << r.function << '\n'
+       << r.component << '\n'
+       << r.time << '\n'
+       << r.thread << '\n';
+    wxScopedCharBuffer msg = r.message.utf8_str();
+    os.write(msg.data(), static_cast<std::streamsize>(msg.length()));
+    return os.str();
+}
+
+bool DecodeTraceRecord(const std::string& d, TraceRecord& r)
+{
+    std::string fields[7];
+    size_t pos = 0;
+    for (auto& f : fields) {
+        size_t nl = d.find('\n', pos);
+        if (nl == std::string::npos) return false;
+        f = d.substr(pos, nl - pos);
+        pos = nl + 1;
+    }
+    try {
+        r.level = std::stoi(fields[0]);
+        r.file = fields[1];
+        r.line = std::stoi(fields[2]);
+        r.function = fields[3];
+        r.component = fields[4];
+        r.time = std::stoll(fields[5]);
+        r.thread = std::stoull(fields[6]);
+    } catch (...) {
+        return false;
+    }
+    r.message = wxString::FromUTF8(d.data() + pos, d.size() - pos);
+    return true;
+}
+
+void TraceSend(const TraceRecord& record)
+{
+    static TraceSocket sock;
+    std::string path = TraceSocketPath();
+    if (path != sock.path) sock.Prepare(path);
+    if (!sock.usable) return;
+    std::string datagram = EncodeTraceRecord(record);
+    // A datagram larger than the socket takes is cut rather than lost.
+    constexpr size_t kMaxDatagram = 60 * 1024;
+    if (datagram.size() > kMaxDatagram) datagram.resize(kMaxDatagram);
+    // Never block the interface thread on a slow or absent viewer.
+    (void)sendto(sock.fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(&sock.addr), sizeof(sock.addr));
+}
+
+std::uint64_t CurrentThreadId() { return static_cast<std::uint64_t>(syscall(SYS_gettid)); }
+
+// ---- folders ---------------------------------------------------------------
+
+wxString AppDataFolder()
+{
+    wxString v = EnvValue("APPDATA");
+    if (!v.empty()) return v;
+    v = EnvValue("XDG_CONFIG_HOME");
+    if (!v.empty()) return v;
+    v = EnvValue("HOME");
+    if (!v.empty()) return v + wxT("/.config");
+    return wxString();
+}
+
+bool MakeFolders(const wxString& path)
+{
+    if (path.empty()) return false;
+    std::string p(path.utf8_str());
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i == p.size() || p[i] == '/') {
+            std::string part = p.substr(0, i);
+            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+wxString TempFolder()
+{
+    wxString v = EnvValue("TMPDIR");
+    return v.empty() ? wxString(wxT("/tmp")) : v;
+}
+
+wxString ExecutableFolder()
+{
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) return wxString();
+    std::string p(buf, static_cast<size_t>(n));
+    return wxString::FromUTF8(p.substr(0, p.rfind('/')).c_str());
+}
+
+// ---- screen, browser, process ----------------------------------------------
+
+wxSize ScreenPPI() { return wxGetDisplayPPI(); }
+
+bool RealStartBrowser(const wxString& browserPath, const wxString& address)
+{
+    if (browserPath.empty()) return wxLaunchDefaultBrowser(address, wxBROWSER_NEW_WINDOW);
+    const wxString argv[] = {browserPath, address};
+    const wxChar* args[] = {argv[0].wc_str(), argv[1].wc_str(), nullptr};
+    return wxExecute(args, wxEXEC_ASYNC) > 0;
+}
+
+void RealEndProcess(int status) { std::exit(status); }
+
+void RealPause(long milliseconds)
+{
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace Platform
+}  // namespace Tolvane

@@ -1,0 +1,64 @@
+#include "platform/Seams.h"
+
+#include "platform/Platform.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+namespace Tolvane {
+namespace Seams {
+
+namespace {
+
+Hooks RealHooks()
+{
+    Hooks h;
+    h.messageBox = [](const wxString& text, const wxString& title, long style, wxWindow* parent) {
+        return wxMessageBox(text, title, style, parent);
+    };
+    h.endProcess = [](int status) { Platform::RealEndProcess(status); };
+    h.pause = [](long ms) { Platform::RealPause(ms); };
+    h.startBrowser = [](const wxString& path, const wxString& address) {
+        return Platform::RealStartBrowser(path, address);
+    };
+    h.fileDialog = [](const FileDialogRequest& r, wxString& path) {
+        wxFileDialog dlg(r.parent, r.message, r.defaultDir, r.defaultFile, r.wildcard, r.style,
+                         wxDefaultPosition, wxDefaultSize, wxT("filedlg"));
+        if (dlg.ShowModal() != wxID_OK) return false;
+        path = dlg.GetPath();
+        return true;
+    };
+    return h;
+}
+
+}  // namespace
+
+Hooks& GetHooks()
+{
+    static Hooks hooks = RealHooks();
+    return hooks;
+}
+
+void ResetHooks() { GetHooks() = RealHooks(); }
+
+int MessageBox(const wxString& text, const wxString& title, long style, wxWindow* parent)
+{
+    return GetHooks().messageBox(text, title, style, parent);
+}
+
+void EndProcess(int status) { GetHooks().endProcess(status); }
+
+void Pause(long milliseconds) { GetHooks().pause(milliseconds); }
+
+bool StartBrowser(const wxString& browserPath, const wxString& address)
+{
+    return GetHooks().startBrowser(browserPath, address);
+}
+
+bool FileDialog(const FileDialogRequest& request, wxString& path)
+{
+    return GetHooks().fileDialog(request, path);
+}
+
+}  // namespace Seams
+}  // namespace Tolvane

@@ -1,0 +1,54 @@
+// The few functions tests may replace: message box, process end, pause,
+// browser start and file dialogs. Production code calls them only through the
+// wrappers below; each starts set to the real implementation.
+#pragma once
+
+#include <wx/string.h>
+
+#include <functional>
+
+class wxWindow;
+
+namespace Tolvane {
+namespace Seams {
+
+using MessageBoxFn = std::function<int(const wxString& text, const wxString& title, long style,
+                                       wxWindow* parent)>;
+using EndProcessFn = std::function<void(int status)>;
+using PauseFn = std::function<void(long milliseconds)>;
+using StartBrowserFn = std::function<bool(const wxString& browserPath, const wxString& address)>;
+
+/// Arguments of a file dialog as the caller builds it.
+struct FileDialogRequest {
+    wxWindow* parent = nullptr;
+    wxString message;
+    wxString defaultDir;
+    wxString defaultFile;
+    wxString wildcard;
+    long style = 0;
+};
+/// Returns true (and the chosen path) on OK, false on cancel.
+using FileDialogFn = std::function<bool(const FileDialogRequest& request, wxString& path)>;
+
+struct Hooks {
+    MessageBoxFn messageBox;
+    EndProcessFn endProcess;
+    PauseFn pause;
+    StartBrowserFn startBrowser;
+    FileDialogFn fileDialog;
+};
+
+/// The hooks in force. Tests assign members; ResetHooks puts the real ones back.
+Hooks& GetHooks();
+void ResetHooks();
+
+/// wxMessageBox through the seam; returns wxYES, wxNO, wxOK or wxCANCEL.
+int MessageBox(const wxString& text, const wxString& title, long style, wxWindow* parent);
+/// Ends the process. With a test hook it returns, so callers must return right after.
+void EndProcess(int status);
+void Pause(long milliseconds);
+bool StartBrowser(const wxString& browserPath, const wxString& address);
+bool FileDialog(const FileDialogRequest& request, wxString& path);
+
+}  // namespace Seams
+}  // namespace Tolvane

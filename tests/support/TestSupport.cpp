@@ -1,0 +1,112 @@
+#include "support/TestSupport.h"
+
+#include <wx/defs.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace Tolvane {
+namespace Testing {
+
+TempDir::TempDir()
+{
+    const char* t = std::getenv("TMPDIR");
+    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/tolvane-test-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = buf.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+ScopedAppData::ScopedAppData()
+{
+    if (const char* o = std::getenv("APPDATA")) {
+        hadOld_ = true;
+        old_ = o;
+    }
+    setenv("APPDATA", dir_.path().c_str(), 1);
+}
+
+ScopedAppData::~ScopedAppData()
+{
+    if (hadOld_)
+        setenv("APPDATA", old_.c_str(), 1);
+    else
+        unsetenv("APPDATA");
+}
+
+std::string ScopedAppData::settingsFile() const
+{
+    return dir_.path() + "/Tolvane/Standalone/TolvaneStandaloneClient.ini";
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name)
+{
+    if (const char* o = std::getenv(name)) {
+        hadOld_ = true;
+        old_ = o;
+    }
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (hadOld_)
+        setenv(name_.c_str(), old_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+SeamRecorder::SeamRecorder()
+{
+    Seams::Hooks& h = Seams::GetHooks();
+    h.messageBox = [this](const wxString& text, const wxString& title, long style, wxWindow*) {
+        messages.push_back({text, title, style});
+        return messageAnswer;
+    };
+    h.endProcess = [this](int status) { endStatuses.push_back(status); };
+    h.pause = [this](long ms) { pauses.push_back(ms); };
+    h.startBrowser = [this](const wxString& path, const wxString& address) {
+        browserStarts.emplace_back(path, address);
+        return browserResult;
+    };
+    h.fileDialog = [this](const Seams::FileDialogRequest& r, wxString& path) {
+        fileDialogs.push_back(r);
+        if (fileDialogAnswer.empty()) return false;
+        path = fileDialogAnswer;
+        return true;
+    };
+}
+
+SeamRecorder::~SeamRecorder() { Seams::ResetHooks(); }
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+void WriteFile(const std::string& path, const std::string& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+}  // namespace Testing
+}  // namespace Tolvane
