@@ -1,11 +1,18 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 # tolvane_library(NAME DEPS...): a static library from every .cpp of the current folder.
+# A folder without sources yet gives an interface library with the same links.
 function(tolvane_library name)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} STATIC ${_src})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  if(_src)
+    add_library(${name} STATIC ${_src})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
 endfunction()
 
 # tolvane_test(NAME SOURCES src... LIBS lib... [GUI] [TIMEOUT s] [LABELS l...])
