@@ -1,0 +1,60 @@
+// The main window: address box with favourite and recently used addresses,
+// the favourite star, go, and the menu (clear history, settings, version check, About).
+#pragma once
+
+#include "app/TvMainUrlFrameDef.h"
+
+#include <picojson.h>
+
+namespace Tolvane {
+
+class TvMainUrlFrame : public TvMainUrlFrameDef {
+public:
+    /// Builds and scales the window, sets its icon, reads the settings file and
+    /// fills the address list (the first item goes into the box).
+    explicit TvMainUrlFrame(wxWindow* parent);
+
+    /// Rebuilds the drop-down list from the settings record (favourites, then
+    /// history) keeping the box text; returns the number of items.
+    int UpdateUrlList();
+
+    /// Runs the transition for one address and acts on its result: records the
+    /// address in the history and opens the dialog the service asks for, or
+    /// shows the message of a failed transition.
+    void OpenTargetUrl(const wxString& url);
+
+    /// Whether the text now in the address box is one of the favourites.
+    bool IsFavorite() const { return m_isFavorite; }
+
+protected:
+    void m_bcbUrlOnCombobox(wxCommandEvent& event) override;
+    void m_bcbUrlOnText(wxCommandEvent& event) override;
+    void m_bcbUrlOnTextEnter(wxCommandEvent& event) override;
+    void m_btnFavoriteOnButtonClick(wxCommandEvent& event) override;
+    void m_btnGoOnButtonClick(wxCommandEvent& event) override;
+    void m_btnMenuOnButtonClick(wxCommandEvent& event) override;
+    void m_mniClearHistoryOnMenuSelection(wxCommandEvent& event) override;
+    void m_mniConfigOnMenuSelection(wxCommandEvent& event) override;
+    void m_mniVersionCheckOnMenuSelection(wxCommandEvent& event) override;
+    void m_mniAboutOnMenuSelection(wxCommandEvent& event) override;
+
+    /// Opens the service dialog for a page kind of the transition (1 login,
+    /// 2 terminal registration, 3 second password reissue page, kAccountPage
+    /// the account settings) with the page's JSON object; any other kind opens nothing.
+    virtual void OpenServiceDialog(int pageKind, const wxString& url, const wxString& redirectedUrl,
+                                   const picojson::object& json);
+
+    /// Page kind the frame uses for the account setting dialog (transition result 4).
+    static constexpr int kAccountPage = 4;
+
+private:
+    /// Adds the address at the front of the history unless it is there, writes
+    /// the settings file and refreshes the list.
+    void RecordHistory(const wxString& url);
+    /// Shows the filled or outline star for m_isFavorite.
+    void UpdateFavoriteButton();
+
+    bool m_isFavorite = false;
+};
+
+}  // namespace Tolvane
