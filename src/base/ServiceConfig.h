@@ -1,0 +1,71 @@
+// Service parameters that are fixed for one installation: the download site and
+// the cipher key and IV texts shared with the service.
+//
+// They live in TolvaneService.ini beside the settings file, in
+// GetLocalAppDataPath(): UTF-8 lines "Key=Value" (the value is everything after
+// the first "=", kept as it stands), blank lines and lines starting with "#" or
+// ";" ignored. The client only reads this file, never writes it; a missing
+// file, a missing key or an unknown key leaves the built-in default in force,
+// so a fresh installation works without it. The settings file
+// TolvaneStandaloneClient.ini keeps its twelve lines and knows nothing of these.
+#pragma once
+
+#include <wx/string.h>
+
+#include <vector>
+
+namespace Tolvane {
+
+/// Key names of TolvaneService.ini.
+namespace ServiceKeys {
+/// Base address of the download site; the version text and the installers lie below it.
+constexpr const char* kDownloadSiteBase = "DownloadSiteBase";
+/// Key and IV texts of the logon exchange.
+constexpr const char* kLogonKey = "LogonKey";
+constexpr const char* kLogonIv = "LogonIv";
+/// Key and IV texts of the password change exchange.
+constexpr const char* kPasswordChangeKey = "PasswordChangeKey";
+constexpr const char* kPasswordChangeIv = "PasswordChangeIv";
+/// Key and IV texts of the password reissue exchange.
+constexpr const char* kReissueKey = "ReissueKey";
+constexpr const char* kReissueIv = "ReissueIv";
+/// Key and IV texts of the enciphered scripts of the terminal identifier.
+constexpr const char* kScriptKey = "ScriptKey";
+constexpr const char* kScriptIv = "ScriptIv";
+}  // namespace ServiceKeys
+
+/// One known setting and its built-in default.
+struct ServiceSettingDefault {
+    const char* key;
+    const char* value;
+};
+
+/// Every known key with its default, in file order.
+const std::vector<ServiceSettingDefault>& GetServiceSettingDefaults();
+
+/// Full path of TolvaneService.ini, or empty when there is no settings folder.
+wxString GetServiceConfigFilePath();
+
+/// The value of a known key: from the file when it has the key, else the
+/// default. An unknown key gives the empty text. The file is read on every
+/// call, so an edit takes effect without a restart.
+wxString GetServiceSetting(const wxString& key);
+
+/// Download site base address, always ending with "/"
+/// (default "http://127.0.0.1:18080/", where tolvane-service listens by default).
+wxString GetDownloadSiteBase();
+
+/// Key and IV texts of the logon exchange (user ID and first terminal digest).
+wxString GetLogonCipherKey();
+wxString GetLogonCipherIv();
+/// Key and IV texts of the password change exchange.
+wxString GetPasswordChangeCipherKey();
+wxString GetPasswordChangeCipherIv();
+/// Key and IV texts of the password reissue exchange.
+wxString GetReissueCipherKey();
+wxString GetReissueCipherIv();
+/// Key and IV texts of the enciphered terminal-identifier scripts.
+wxString GetScriptCipherKey();
+wxString GetScriptCipherIv();
+
+}  // namespace Tolvane

@@ -1,0 +1,34 @@
+// Result messages: every failure that reaches the user goes through here.
+//
+// A message is one text whose first two characters may name its kind:
+//   "E:" error, "A:" abort  -> error box, then the process ends with status -1
+//   "M:" message, "I:" information -> information box, the caller goes on
+//   "D:" done -> information box, then the process ends with status -1
+//   anything else -> the whole text in a warning box titled "メッセージ"
+// so that exchanges and dialogs can hand one string up the call chain and the
+// last receiver shows it without knowing where it came from.
+#pragma once
+
+#include <curl/curl.h>
+#include <wx/string.h>
+
+namespace Tolvane {
+
+/// Shows one modal message box (no parent, default position) as the kind
+/// prefix of `msg` says, with the prefix removed. For "E:", "A:" and "D:" the
+/// process then ends with status -1 through Seams::EndProcess and the call does
+/// not return; only when a test has replaced that seam does it come back, with
+/// false. Returns true otherwise.
+bool ShowTolvaneMessage(const wxString& msg);
+
+/// Result check after a transfer: true for CURLE_OK and nothing shown;
+/// otherwise shows a Japanese explanation of the code as a warning and returns
+/// false.
+bool CheckCurlResCodeAndShowMessage(CURLcode res);
+
+/// Status check after a transfer: true for 200 to 299 and nothing shown;
+/// otherwise false, with a Japanese explanation shown where the status is known
+/// (an unknown status, 0 included, gives false silently).
+bool CheckHttpCodeAndShowMessage(long httpCode);
+
+}  // namespace Tolvane
