@@ -1,0 +1,63 @@
+// Running the system's property tools and parsing what they print.
+//
+// `wmic` prints a header line and one value a line, padded with blanks to the
+// column width, every line ended by CR CR LF; the parsers below keep or trim
+// those characters exactly where the identifier recipe expects them, so the
+// raw identifier is the same whatever the padding.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <unordered_map>
+
+namespace Tolvane {
+
+/// Name=value pairs of a list-style `wmic` output (keys case-sensitive).
+using WmicHash = std::unordered_map<wxString, wxString>;
+
+/// Runs "command arguments" (split at blanks, double quotes group; never
+/// through a shell) with standard output and error captured together, and
+/// returns what it wrote, decoded through the ANSI code page and otherwise
+/// untouched. The command is looked up on PATH, then beside the executable.
+/// Empty on every failure (a line on standard error says which).
+wxString Popen(const wxString& command, const wxString& arguments);
+
+/// Output split at "\n" with empty pieces dropped; other pieces unchanged.
+wxArrayString SplitOutputLines(const wxString& output);
+/// Removes trailing ASCII white space (blank, tab, CR, LF, VT, FF).
+wxString TrimRightAscii(const wxString& text);
+/// Removes leading and trailing ASCII white space.
+wxString StripAscii(const wxString& text);
+
+/// First-generation reading of one query: when the first line is exactly
+/// "ProcessorId", every further line (sorted when sortAll) is appended trimmed
+/// right; otherwise the second line only. False (accumulator unchanged) when
+/// the output has fewer than two lines.
+bool AppendWmicValue(const wxString& command, const wxString& query, wxString& accumulator,
+                     bool sortAll);
+
+/// Later-generation reading of one query: the header line (trimmed right) is
+/// dropped when it equals headerName; the remaining lines are sorted (when
+/// more than one) and appended trimmed right. False when fewer than two lines.
+bool AppendWmicValueV2(const wxString& command, const wxString& query,
+                       const wxString& headerName, wxString& accumulator);
+
+/// The output lines of a query, minus the first when it equals headerName
+/// exactly (untrimmed). Lines are stored even when the result is false
+/// (fewer than two lines).
+bool GetWmicLines(const wxString& command, const wxString& query, const wxString& headerName,
+                  wxArrayString& lines);
+
+/// Runs "wmic query" and stores every "name=value" line (key and value
+/// trimmed right, later lines replacing earlier ones) in map. False (map
+/// unchanged) when the output has at most one line. propertyName is unused.
+bool GetWmicHash(const wxString& query, const wxString& propertyName, WmicHash& map);
+
+/// Runs a property script with the system's script host (/bin/sh) from a
+/// private temporary file that is removed afterwards, and returns its
+/// standard-output lines without their line ends. Empty when it could not
+/// run or printed nothing.
+wxArrayString RunVbScript(const wxString& script);
+
+}  // namespace Tolvane
