@@ -1,0 +1,162 @@
+#include "transport/CurlHolder.h"
+
+#include "base/Settings.h"
+#include "base/Trace.h"
+#include "platform/Platform.h"
+#include "platform/Seams.h"
+
+#include <cstdlib>
+#include <ostream>
+
+namespace Tolvane {
+
+wxString lastLocation;
+
+namespace {
+
+// A CA file or folder named in the environment replaces the system store, so a
+// user behind a company's own certificate authority (and the tests) can reach
+// their servers without verification ever being switched off.
+void ApplyCertificateAuthorityFromEnvironment(CURL* curl)
+{
+    const char* file = std::getenv("SSL_CERT_FILE");
+    if (file != nullptr && *file != '\0') curl_easy_setopt(curl, CURLOPT_CAINFO, file);
+    const char* dir = std::getenv("SSL_CERT_DIR");
+    if (dir != nullptr && *dir != '\0') curl_easy_setopt(curl, CURLOPT_CAPATH, dir);
+}
+
+size_t WriteToStream(char* data, size_t size, size_t count, void* userdata)
+{
+    const size_t length = size * count;
+    TV_TRACE("dataLength = %d", static_cast<int>(length));
+    auto* stream = static_cast<std::ostream*>(userdata);
+    if (stream != nullptr) stream->write(data, static_cast<std::streamsize>(length));
+    return length;
+}
+
+}  // namespace
+
+CurlHolder::CurlHolder()
+{
+    TV_TRACE("start");
+    headers = nullptr;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    curl = curl_easy_init();
+    if (curl == nullptr) {
+        TV_TRACE("curl_easy_init failed");
+        return;
+    }
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    // Header lines reach callbackWriteWithStoreLastLocation as the server wrote
+    // them only over HTTP/1.x; HTTP/2 would hand them over in lower case and no
+    // redirect target would ever be recorded.
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    ApplyCertificateAuthorityFromEnvironment(curl);
+    headers = curl_slist_append(nullptr, kAcceptLanguageHeader);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
+}
+
+CurlHolder::~CurlHolder()
+{
+    TV_TRACE("start");
+    if (headers != nullptr) curl_slist_free_all(headers);
+    if (curl != nullptr) curl_easy_cleanup(curl);
+    curl_global_cleanup();
+}
+
+bool SetProxySettings(CURL* curl, const wxString& url)
+{
+    TV_TRACE("url = %s", url);
+    const TvProgSettings settings = GetTvProgSettings(0);
+    if (!settings.useProxySettings) {
+        TV_TRACE("proxy settings off");
+        return true;
+    }
+    const size_t slashes = url.find(wxT("//"));
+    if (slashes == wxString::npos) {
+        TV_TRACE("no \"//\" in the address; no proxy");
+        return false;
+    }
+    if (!settings.excludeAddress.empty()) {
+        const wxString serverPart = url.Mid(slashes + 2);
+        for (const wxString& entry : settings.excludeAddress) {
+            if (serverPart.StartsWith(entry)) {
+                TV_TRACE("excluded by \"%s\"", entry);
+                return true;
+            }
+        }
+    }
+    wxString proxy;
+    if (url.StartsWith(wxT("https://")) && !settings.useSameProxyAddress)
+        proxy = wxString::Format(wxT("%s:%s"), settings.httpsProxyAddress, settings.httpsProxyPort);
+    else
+        proxy = wxString::Format(wxT("%s:%s"), settings.httpProxyAddress, settings.httpProxyPort);
+    TV_TRACE("proxy = %s", proxy);
+    if (curl != nullptr) curl_easy_setopt(curl, CURLOPT_PROXY, Platform::ToAnsi(proxy).c_str());
+    return true;
+}
+
+CURLcode MyCurlEasyPerformForRetry(CURL* curl)
+{
+    CURLcode res = CURLE_FAILED_INIT;
+    for (int attempt = 1; attempt <= kHandshakeAttempts; ++attempt) {
+        res = curl_easy_perform(curl);
+        TV_TRACE("attempt %d: res = %d", attempt, static_cast<int>(res));
+        if (res != CURLE_SSL_CONNECT_ERROR) break;
+        Seams::Pause(kHandshakeRetryPauseMs);
+    }
+    return res;
+}
+
+CURLcode SetCurlUrl(CURL* curl, const wxString& url)
+{
+    TV_TRACE("url = %s", url);
+    return curl_easy_setopt(curl, CURLOPT_URL, Platform::ToAnsi(url).c_str());
+}
+
+size_t callbackWrite(char* data, size_t size, size_t count, void* userdata)
+{
+    const size_t length = size * count;
+    TV_TRACE("dataLength = %d", static_cast<int>(length));
+    auto* text = static_cast<wxString*>(userdata);
+    if (text != nullptr && length > 0) *text += Platform::FromAnsi(std::string(data, length));
+    return length;
+}
+
+size_t callbackWrite2(char* data, size_t size, size_t count, void* userdata)
+{
+    return WriteToStream(data, size, count, userdata);
+}
+
+size_t callbackWrite3(char* data, size_t size, size_t count, void* userdata)
+{
+    return WriteToStream(data, size, count, userdata);
+}
+
+size_t callbackWriteWithStoreLastLocation(char* data, size_t size, size_t count, void* userdata)
+{
+    const size_t length = size * count;
+    TV_TRACE("dataLength = %d", static_cast<int>(length));
+    const wxString line = Platform::FromAnsi(std::string(data, length));
+    static const wxString kLocation = wxT("Location: ");
+    if (line.StartsWith(kLocation)) {
+        wxString value = line.Mid(kLocation.length());
+        value.Trim(true);
+        lastLocation = value;
+        TV_TRACE("lastLocation = %s", lastLocation);
+    }
+    auto* text = static_cast<wxString*>(userdata);
+    if (text != nullptr) *text += line;
+    return length;
+}
+
+int callbackProgress(void*, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
+{
+    TV_TRACE("  ... DL: %lld / %lld   UL: %lld / %lld", static_cast<long long>(dlnow),
+             static_cast<long long>(dltotal), static_cast<long long>(ulnow),
+             static_cast<long long>(ultotal));
+    return 0;
+}
+
+}  // namespace Tolvane
