@@ -1,6 +1,8 @@
 // Application entry: registers the image readers and shows the main window.
+#include "app/TvMainUrlFrame.h"
+#include "base/Trace.h"
+
 #include <wx/app.h>
-#include <wx/frame.h>
 #include <wx/image.h>
 
 namespace Tolvane {
@@ -9,8 +11,9 @@ class TolvaneApp : public wxApp {
 public:
     bool OnInit() override
     {
+        TV_TRACE("OnInit");
         wxInitAllImageHandlers();
-        auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("Tolvane Windows Client"));
+        auto* frame = new TvMainUrlFrame(nullptr);
         frame->Show();
         return true;
     }

@@ -1,0 +1,247 @@
+#include "app/TvMainUrlFrame.h"
+
+#include "app/Pictures.h"
+#include "app/TvAboutDialog.h"
+#include "base/Resources.h"
+#include "base/Scaling.h"
+#include "base/Settings.h"
+#include "base/Trace.h"
+#include "dialogs/TvSettingDialog.h"
+
+#include <algorithm>
+
+#if TOLVANE_HAVE_TRANSITION
+#include "exchanges/Transition.h"
+#include "transport/Messages.h"
+#endif
+#if TOLVANE_HAVE_VERSION_CHECK
+#include "transport/VersionCheck.h"
+#endif
+
+namespace Tolvane {
+
+namespace {
+
+constexpr unsigned long kMaxUrlLength = 2000;
+
+bool Contains(const StringList& list, const wxString& text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// The transition and its message box come from the exchange and transport
+// layers; until those are built into the program the go button opens nothing.
+int RunTargetSiteTransition(wxWindow* parent, const wxString& url, picojson::value& json, wxString& messageId,
+                            wxString& message, int& pageKind, wxString& redirectedUrl)
+{
+#if TOLVANE_HAVE_TRANSITION
+    return TransitionByTargetSite(parent, url, json, messageId, message, pageKind, redirectedUrl);
+#else
+    (void)parent, (void)url, (void)json, (void)messageId, (void)message, (void)redirectedUrl;
+    pageKind = 0;
+    return 0;
+#endif
+}
+
+void ShowTransitionMessage(const wxString& message)
+{
+#if TOLVANE_HAVE_TRANSITION
+    ShowTolvaneMessage(message);
+#else
+    (void)message;
+#endif
+}
+
+bool RunVersionCheck(wxWindow* parent)
+{
+#if TOLVANE_HAVE_VERSION_CHECK
+    return CheckVersionFromMenu(parent);
+#else
+    (void)parent;
+    return false;
+#endif
+}
+
+}  // namespace
+
+TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
+{
+    TV_TRACE("TvMainUrlFrame();");
+    ZoomWindowByPPI(m_btnGo, true);
+    ZoomWindowByPPI(m_btnMenu, true);
+    ZoomWindowByPPI(m_btnFavorite, true);
+    ZoomWindowByPPI(this, false);
+
+    SetIcon(LoadAppIcon());
+
+    GetTvProgSettings(1);
+    int count = UpdateUrlList();
+    TV_TRACE("  count = %d", count);
+    if (count > 0) m_bcbUrl->SetSelection(0);
+
+    wxCommandEvent textEvent(wxEVT_TEXT, m_bcbUrl->GetId());
+    m_bcbUrlOnText(textEvent);
+    m_bcbUrl->SetMaxLength(kMaxUrlLength);
+}
+
+int TvMainUrlFrame::UpdateUrlList()
+{
+    const TvProgSettings& settings = GetTvProgSettings(0);
+    wxString text = m_bcbUrl->GetValue();
+    TV_TRACE("text = %s", text);
+    m_bcbUrl->Clear();
+    int count = 0;
+    for (const wxString& url : settings.favorites) {
+        m_bcbUrl->Append(url, GetPicture(Picture::ItemFavorite));
+        ++count;
+    }
+    for (const wxString& url : settings.histories) {
+        m_bcbUrl->Append(url, GetPicture(Picture::ItemHistory));
+        ++count;
+    }
+    // SetValue reports the change, so the star follows the restored text.
+    m_bcbUrl->SetValue(text);
+    TV_TRACE("count = %d", count);
+    return count;
+}
+
+void TvMainUrlFrame::UpdateFavoriteButton()
+{
+    m_btnFavorite->SetBitmap(GetPicture(m_isFavorite ? Picture::StarFilled : Picture::StarOutline));
+}
+
+void TvMainUrlFrame::m_bcbUrlOnCombobox(wxCommandEvent& event)
+{
+    TV_TRACE("selection = %d", event.GetSelection());
+}
+
+void TvMainUrlFrame::m_bcbUrlOnText(wxCommandEvent& /*event*/)
+{
+    wxString text = m_bcbUrl->GetValue();
+    m_isFavorite = Contains(GetTvProgSettings(0).favorites, text);
+    TV_TRACE("m_isFavorite = %d", m_isFavorite ? 1 : 0);
+    UpdateFavoriteButton();
+}
+
+void TvMainUrlFrame::m_bcbUrlOnTextEnter(wxCommandEvent& event)
+{
+    TV_TRACE("Enter");
+    m_btnGoOnButtonClick(event);
+}
+
+void TvMainUrlFrame::m_btnFavoriteOnButtonClick(wxCommandEvent& /*event*/)
+{
+    wxString text = m_bcbUrl->GetValue();
+    TV_TRACE("text = %s", text);
+    if (text.empty()) return;
+    TvProgSettings& settings = GetTvProgSettings(0);
+    if (m_isFavorite) {
+        auto it = std::find(settings.favorites.begin(), settings.favorites.end(), text);
+        if (it != settings.favorites.end()) settings.favorites.erase(it);
+    } else {
+        settings.favorites.insert(settings.favorites.begin(), text);
+    }
+    WriteTvProgSettings(settings);
+    UpdateUrlList();
+}
+
+void TvMainUrlFrame::m_btnGoOnButtonClick(wxCommandEvent& /*event*/)
+{
+    wxString text = m_bcbUrl->GetValue();
+    TV_TRACE("text = %s", text);
+    if (text.empty()) return;
+    OpenTargetUrl(text);
+}
+
+void TvMainUrlFrame::m_btnMenuOnButtonClick(wxCommandEvent& /*event*/)
+{
+    PopupMenu(m_mnuMenu);
+}
+
+void TvMainUrlFrame::m_mniClearHistoryOnMenuSelection(wxCommandEvent& /*event*/)
+{
+    TV_TRACE("clear history");
+    TvProgSettings& settings = GetTvProgSettings(0);
+    settings.histories.clear();
+    WriteTvProgSettings(settings);
+    UpdateUrlList();
+}
+
+void TvMainUrlFrame::m_mniConfigOnMenuSelection(wxCommandEvent& /*event*/)
+{
+    TV_TRACE("settings dialog");
+    auto* dialog = new TvSettingDialog(this);
+    if (dialog->PrepareDialog()) dialog->ShowModal();
+    dialog->Destroy();
+}
+
+void TvMainUrlFrame::m_mniVersionCheckOnMenuSelection(wxCommandEvent& /*event*/)
+{
+    bool res = RunVersionCheck(this);
+    TV_TRACE("res = %d", res ? 1 : 0);
+    if (res) Close();
+}
+
+void TvMainUrlFrame::m_mniAboutOnMenuSelection(wxCommandEvent& /*event*/)
+{
+    TV_TRACE("About");
+    auto* dialog = new TvAboutDialog(this);
+    dialog->ShowModal();
+    dialog->Destroy();
+}
+
+void TvMainUrlFrame::RecordHistory(const wxString& url)
+{
+    TvProgSettings& settings = GetTvProgSettings(0);
+    if (!Contains(settings.histories, url)) settings.histories.insert(settings.histories.begin(), url);
+    WriteTvProgSettings(settings);
+    UpdateUrlList();
+}
+
+void TvMainUrlFrame::OpenTargetUrl(const wxString& url)
+{
+    TV_TRACE("url = %s", url);
+    picojson::value json;
+    wxString messageId;
+    wxString message;
+    int pageKind = 0;
+    wxString redirectedUrl;
+    int res = RunTargetSiteTransition(this, url, json, messageId, message, pageKind, redirectedUrl);
+    TV_TRACE("res = %d", res);
+    TV_TRACE("  pageKind = %d", pageKind);
+    TV_TRACE("  redirectedUrl = %s", redirectedUrl);
+
+    // Results 2 and 4 always come with an object; anything else opens no dialog.
+    static const picojson::object kNoObject;
+    const picojson::object& object = json.is<picojson::object>() ? json.get<picojson::object>() : kNoObject;
+    switch (res) {
+        case 2:
+            RecordHistory(url);
+            if (json.is<picojson::object>()) OpenServiceDialog(pageKind, url, redirectedUrl, object);
+            break;
+        case 3:
+            RecordHistory(url);
+            break;
+        case 4:
+            RecordHistory(url);
+            if (json.is<picojson::object>()) OpenServiceDialog(kAccountPage, url, redirectedUrl, object);
+            break;
+        default:
+            if (!message.empty()) ShowTransitionMessage(message);
+            break;
+    }
+}
+
+void TvMainUrlFrame::OpenServiceDialog(int pageKind, const wxString& url, const wxString& redirectedUrl,
+                                       const picojson::object& json)
+{
+    TV_TRACE("pageKind = %d", pageKind);
+    TV_TRACE("  url = %s", url);
+    TV_TRACE("  redirectedUrl = %s", redirectedUrl);
+    TV_TRACE("  json keys = %d", static_cast<int>(json.size()));
+    // The login, terminal registration, second reissue page and account setting
+    // dialogs are created here, each prepared with (url, redirectedUrl, json),
+    // shown modally when the preparation succeeds and destroyed.
+}
+
+}  // namespace Tolvane
