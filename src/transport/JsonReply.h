@@ -1,0 +1,56 @@
+// Reading the service's JSON answers and pages, and the getters every exchange
+// and dialog uses on them.
+//
+// Reply envelope of the form posts: "r" result ("S" success, "P" repeat with
+// the key version in "v", anything else a refusal), "v", "m" (percent-encoded
+// message). Pages and prepared replies carry "messageid", "message" and
+// "exe_ver" as their error part.
+#pragma once
+
+#include <picojson.h>
+#include <wx/string.h>
+
+class wxWindow;
+
+namespace Tolvane {
+
+/// Text of the error raised by ParseJsonAndSendErrorMessage for a page that is
+/// valid JSON but not an object (a std::runtime_error).
+constexpr const char* kJsonNotObjectError =
+    "\"type mismatch! call is<type>() before get<type>()\" && is<object>()";
+
+/// Parses `jsonStr` (as ANSI bytes) into `v`. False for an empty text ("JSON
+/// error : jsonStr was empty.", `v` untouched) or a syntax error ("JSON error :
+/// " and the parser's text). `errMsg` is left alone on success. Whether `v` is
+/// an object is the caller's test.
+bool ParseJson(const wxString& jsonStr, picojson::value& v, wxString& errMsg);
+
+/// Reads a service page or prepared reply: parses MyJsonEncode(page) into `v`
+/// (on a syntax error `message` = the parser's text, false). Throws
+/// std::runtime_error(kJsonNotObjectError) when the page is not an object. A
+/// non-empty "messageid" goes into `messageId`, the UrlDecode of "message" into
+/// `message`, and the result is false. With `checkVersion` the page's "exe_ver"
+/// must then pass the version gate (transport/VersionCheck.h), which may ask
+/// the user (boxes owned by `parent`) and fills `messageId`/`message` with one
+/// of its own identifiers when it refuses. True when the page may be used.
+bool ParseJsonAndSendErrorMessage(wxWindow* parent, const wxString& page, picojson::value& v,
+                                  wxString& messageId, wxString& message, bool checkVersion);
+
+/// A member as text: a string's bytes from the ANSI code page, "true"/"false"
+/// for a boolean, a number as "%.0f" when whole, else "%f". Missing, null,
+/// array or object give the empty text.
+wxString SafeGetWxStringFromJsonObject(const picojson::object& obj, const wxString& key);
+/// The same on a value; a value that is not an object gives the empty text.
+wxString SafeGetWxStringFromJsonObject(const picojson::value& obj, const wxString& key);
+
+/// A member as boolean: a boolean's value, a string is true exactly when it is
+/// "true", anything else (or missing) gives `defaultValue`.
+bool SafeGetBoolFromJsonObject(const picojson::object& obj, const wxString& key, bool defaultValue);
+bool SafeGetBoolFromJsonObject(const picojson::value& obj, const wxString& key, bool defaultValue);
+
+/// A member as integer: a number truncated toward zero (clamped to the int
+/// range), anything else (or missing) gives `defaultValue`.
+int SafeGetIntFromJsonObject(const picojson::object& obj, const wxString& key, int defaultValue);
+int SafeGetIntFromJsonObject(const picojson::value& obj, const wxString& key, int defaultValue);
+
+}  // namespace Tolvane
