@@ -70,6 +70,28 @@ void AppendPercentByte(wxString& out, unsigned char b)
     out += wxString::Format(wxT("%%%02x"), static_cast<unsigned>(b));
 }
 
+// UTF-8 form of one scalar value (at most U+10FFFF, no surrogate).
+std::string Utf8BytesOf(wxUniChar::value_type v)
+{
+    std::string out;
+    if (v < 0x80) {
+        out += static_cast<char>(v);
+    } else if (v < 0x800) {
+        out += static_cast<char>(0xC0 | (v >> 6));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    } else if (v < 0x10000) {
+        out += static_cast<char>(0xE0 | (v >> 12));
+        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (v >> 18));
+        out += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    }
+    return out;
+}
+
 // Length of the UTF-8 sequence starting at `i`, or 0 when it is not a valid,
 // shortest-form encoding of a scalar value.
 size_t ValidUtf8SequenceLength(const std::string& s, size_t i)
@@ -202,10 +224,9 @@ wxString MyJsonEncode(const wxString& text)
             out += *it;
             continue;
         }
-        if (value >= 0xD800 && value <= 0xDFFF) continue;  // a lone surrogate has no UTF-8 form
-        const wxScopedCharBuffer utf8 = wxString(*it).utf8_str();
-        for (size_t k = 0; k < utf8.length(); ++k)
-            AppendPercentByte(out, static_cast<unsigned char>(utf8.data()[k]));
+        // A lone surrogate or a value past U+10FFFF has no UTF-8 form.
+        if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) continue;
+        for (unsigned char b : Utf8BytesOf(value)) AppendPercentByte(out, b);
     }
     return out;
 }
