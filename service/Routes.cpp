@@ -1,0 +1,273 @@
+// The service's addresses: target sites, procedure pages, the exchange endpoint, the hand-back
+// page, the outbox page and the download site.
+#include "Crypto.h"
+#include "Service.h"
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+namespace TolvaneService {
+
+namespace {
+
+const char* const kHtml = "text/html; charset=UTF-8";
+const char* const kJson = "application/json; charset=UTF-8";
+const char* const kSvh = "/tolvane/svh";
+
+std::string Page(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"UTF-8\"><title>" + title +
+           "</title></head>\n<body>\n" + body + "\n</body></html>\n";
+}
+
+// The procedure page of the given kind, with a fresh request key and server session.
+std::string ProcedurePage(Context& ctx, const std::string& kind, const std::string& target) {
+    const RequestKey key = IssueRequestKey(ctx, kind, target);
+    JsonObject page;
+    if (kind == "registration") {
+        page.add("proc", "TlvnMConfProc");
+    } else {
+        page.add("proc", "TlvnWLogonProc").add("type", kind == "account" ? "account" : "logon");
+    }
+    page.add("locale.locale", "ja_JP")
+        .add("url/svh", kSvh)
+        .add("url/sve", std::string("/tolvane/sve;jsessionid=") + key.jsessionid)
+        .add("reqkey", key.reqkey)
+        .add("version", std::to_string(ctx.currentKeyVersion()))
+        .add("exe_ver", ctx.exeVer())
+        .add("messageid", "")
+        .add("message", "");
+    if (kind != "registration") {
+        page.add("sso_enable", true)
+            .add("reissuepwd_enable", true)
+            .add("pwd_change_enable", true)
+            .add("viewpcinfo_enable", false)
+            .add("userconfig", std::string(kSvh) + "?toid=a.UserConfig")
+            .add("saveUserinfoEnable", 1);
+    }
+    return page.str();
+}
+
+void LogonPage(Context& ctx, const std::string& target, httplib::Response& res) {
+    res.set_content(ProcedurePage(ctx, "logon", target), kJson);
+}
+
+std::string GatewayPage() {
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"UTF-8\">"
+           "<title>Tolvane -Gateway-</title>\n"
+           "<script type=\"text/javascript\">function go(){document.tolvane.submit();}</script>"
+           "</head>\n<body onload=\"go()\">\n"
+           "<form id=\"tolvane\" name=\"tolvane\" action=\"/tolvane/gateway\" method=\"post\">"
+           "<input type=\"hidden\" name=\"toid\" value=\"gateway\">"
+           "<noscript><input type=\"submit\" value=\"Continue\"></noscript>"
+           "</form><!-- tolvane -->\n</body></html>\n";
+}
+
+std::string ManagerPage(const std::string& toid) {
+    const std::string link = std::string(kSvh) + "?toid=" + toid;
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"UTF-8\">"
+           "<meta http-equiv=\"refresh\" content=\"0; URL=" + link + "\">\n"
+           "<title>[Tolvane]</title></head>\n<body>\n"
+           "<a href=\"" + link + "\">Tolvane</a>\n</body></html>\n";
+}
+
+std::string SamlPage(const std::string& action) {
+    // A SAML request of this relay: its value is plain Base64 without spaces, as a real one is.
+    const std::string request = Base64Encode(
+        "<samlp:AuthnRequest ID=\"_" + RandomToken(20) + "\" Version=\"2.0\"/>");
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"UTF-8\"><title>SAML</title></head>\n"
+           "<body onload=\"document.forms[0].submit()\">\n"
+           "<form method=\"post\" action=\"" + action + "\">\n"
+           "<input type=\"hidden\" name=\"RelayState\" value=\"" + RandomToken(24) + "\"/>\n"
+           "<input type=\"hidden\" name=\"SAMLRequest\" value=\"" + request + "\"/>\n"
+           "</form>\n</body></html>\n";
+}
+
+std::string Param(const httplib::Request& req, const char* name) {
+    return req.has_param(name) ? req.get_param_value(name) : std::string();
+}
+
+void HandBack(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+    const std::string reqkey = Param(req, "reqkey");
+    std::lock_guard<std::recursive_mutex> lock(ctx.store.mutex());
+    auto key = reqkey.empty() ? std::nullopt : ctx.store.findRequestKey(reqkey);
+    if (!key || key->state != kAuthenticated || Now() - key->created > kRequestKeyLifetime) {
+        res.status = 403;
+        res.set_content(Page("Tolvane", "<p>この要求は無効です。もう一度ログインしてください。</p>"),
+                        kHtml);
+        return;
+    }
+    ctx.store.setRequestKeyState(reqkey, kUsed, key->userId);
+    std::string body = "<h1>Tolvane</h1>\n<p>ログインしました: " + HtmlEscape(key->userId) + "</p>\n";
+    if (!key->target.empty()) {
+        body += "<p><a href=\"" + HtmlEscape(key->target) + "\">" + HtmlEscape(key->target) +
+                "</a></p>\n";
+    }
+    res.set_content(Page("Tolvane", body), kHtml);
+}
+
+void Svh(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+    const std::string toid = Param(req, "toid");
+    if (toid == "login" || toid == "a.Welcome" || toid == "signon") {
+        LogonPage(ctx, Param(req, "ref"), res);
+    } else if (toid == "account") {
+        res.set_content(ProcedurePage(ctx, "account", ""), kJson);
+    } else if (toid == "m.MSetpcPage") {
+        res.set_content(ProcedurePage(ctx, "registration", ""), kJson);
+    } else if (toid == "w.WRtnResult") {
+        HandBack(ctx, req, res);
+    } else {
+        throw BadRequest("unknown page");
+    }
+}
+
+void Endpoint(Context& ctx, const ExchangeTable& table, const httplib::Request& req,
+              httplib::Response& res) {
+    ExchangeRequest rq{req, req.matches.size() > 2 ? std::string(req.matches[2]) : std::string(),
+                       {}};
+    httplib::detail::parse_query_text(req.body, rq.fields);
+    for (const auto& p : req.params) rq.fields.insert(p);
+    const std::string toid = rq.field("toid");
+    const auto it = table.find(toid);
+    if (it == table.end()) throw BadRequest("unknown toid");
+    res.set_content(it->second(ctx, rq), kJson);
+}
+
+// The version number in the published text (the first three dot-separated numbers).
+std::string PublishedVersion(const std::string& text) {
+    static const std::regex version("([0-9]+)\\.([0-9]+)\\.([0-9]+)");
+    std::smatch m;
+    return std::regex_search(text, m, version) ? m.str(0) : std::string();
+}
+
+std::string Installer(const std::string& version) {
+    // A stand-in installer: a recognisable header and a fixed size, so that downloads move
+    // more than one buffer.
+    std::string data = "MZ TolvaneWindowsClient " + version + " stand-in installer\n";
+    data.resize(256 * 1024, '\0');
+    return data;
+}
+
+bool Applies(const std::string& pathPrefix, const httplib::Request& req) {
+    return pathPrefix.empty() || req.path.compare(0, pathPrefix.size(), pathPrefix) == 0;
+}
+
+}  // namespace
+
+void AddRoutes(httplib::Server& server, Context& ctx) {
+    auto table = std::make_shared<ExchangeTable>();
+    AddLogonExchanges(*table);
+    AddAccountExchanges(*table);
+
+    server.set_pre_routing_handler([&ctx](const httplib::Request& req, httplib::Response& res) {
+        const long delay = std::atol(ctx.store.setting(Setting::kFaultDelay, "0").c_str());
+        if (delay > 0 && Applies(ctx.store.setting(Setting::kFaultDelayPath, ""), req)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        }
+        const int status = std::atoi(ctx.store.setting(Setting::kFaultStatus, "0").c_str());
+        if (status >= 100 && status <= 599 &&
+            Applies(ctx.store.setting(Setting::kFaultStatusPath, ""), req)) {
+            res.status = status;
+            res.set_content("fault status " + std::to_string(status) + "\n", "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+            try {
+                std::rethrow_exception(ep);
+            } catch (const BadRequest& e) {
+                res.status = 400;
+                res.set_content(std::string("bad request: ") + e.what() + "\n", "text/plain");
+            } catch (const std::exception& e) {
+                res.status = 500;
+                res.set_content("internal error\n", "text/plain");
+            }
+        });
+
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(
+            Page("Tolvane demo sites",
+                 "<h1>Tolvane demo sites</h1><ul>\n"
+                 "<li><a href=\"/site/plain\">/site/plain</a></li>\n"
+                 "<li><a href=\"/site/gateway\">/site/gateway</a></li>\n"
+                 "<li><a href=\"/site/manager\">/site/manager</a></li>\n"
+                 "<li><a href=\"/site/saml\">/site/saml</a></li>\n</ul>"),
+            kHtml);
+    });
+    server.Get("/site/plain", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(Page("Tolvane demo: plain site",
+                             "<h1>社内ポータル</h1><p>This page is not protected.</p>"),
+                        kHtml);
+    });
+    server.Get("/site/gateway", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(GatewayPage(), kHtml);
+    });
+    server.Get("/site/manager", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(ManagerPage("login"), kHtml);
+    });
+    server.Get("/site/manager-welcome", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(ManagerPage("a.Welcome"), kHtml);
+    });
+    server.Get("/site/saml", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(SamlPage(ctx.baseAddress(req) + "/tolvane/saml"), kHtml);
+    });
+    server.Post("/tolvane/gateway", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        httplib::Params form;
+        httplib::detail::parse_query_text(req.body, form);
+        auto toid = form.find("toid");
+        auto ref = form.find("ref");
+        if (toid == form.end() || toid->second != "gateway" || ref == form.end()) {
+            throw BadRequest("not a gateway hand-over");
+        }
+        LogonPage(ctx, ref->second, res);
+    });
+    server.Post("/tolvane/saml", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        httplib::Params form;
+        httplib::detail::parse_query_text(req.body, form);
+        auto relay = form.find("RelayState");
+        auto request = form.find("SAMLRequest");
+        std::string decoded;
+        if (relay == form.end() || request == form.end() || relay->second.empty() ||
+            !Base64Decode(request->second, decoded) || decoded.empty()) {
+            throw BadRequest("not a SAML relay post");
+        }
+        LogonPage(ctx, "", res);
+    });
+    server.Get(kSvh, [&ctx](const httplib::Request& req, httplib::Response& res) {
+        Svh(ctx, req, res);
+    });
+    server.Post(R"(/tolvane/sve(;jsessionid=([A-Za-z0-9]*))?)",
+                [&ctx, table](const httplib::Request& req, httplib::Response& res) {
+                    Endpoint(ctx, *table, req, res);
+                });
+    server.Get("/tolvane/outbox", [&ctx](const httplib::Request&, httplib::Response& res) {
+        std::string body = "<h1>Outbox</h1>\n";
+        for (const auto& m : ctx.store.mails()) {
+            body += "<h2>" + HtmlEscape(m.subject) + "</h2><p>To: " + HtmlEscape(m.recipient) +
+                    "</p><pre>" + HtmlEscape(m.body) + "</pre>\n";
+        }
+        res.set_content(Page("Tolvane outbox", body), kHtml);
+    });
+
+    auto versionText = [&ctx](const httplib::Request&, httplib::Response& res) {
+        res.set_content(ctx.store.setting(Setting::kVersionText, "1.4.2") + "\n", "text/plain");
+    };
+    server.Get("/download/client/windows//version.txt", versionText);
+    server.Post("/download/client/windows//version.txt", versionText);
+    server.Get(R"(/download/client/windows//([0-9.]+)/TolvaneWindowsClient_([0-9.]+)\.exe)",
+               [&ctx](const httplib::Request& req, httplib::Response& res) {
+                   const std::string folder = req.matches[1], file = req.matches[2];
+                   const std::string published =
+                       PublishedVersion(ctx.store.setting(Setting::kVersionText, "1.4.2"));
+                   if (folder != file || published.empty() || folder != published) {
+                       res.status = 404;
+                       res.set_content("no such installer\n", "text/plain");
+                       return;
+                   }
+                   res.set_content(Installer(folder), "application/octet-stream");
+               });
+}
+
+}  // namespace TolvaneService
