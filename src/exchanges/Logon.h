@@ -7,9 +7,10 @@
 
 namespace Tolvane {
 
-/// Most "P" answers (the service asking for another key version) that one
-/// logon accepts; the logon then ends with kLogonKeyVersionLoopMessage.
-constexpr int kLogonMaxKeyVersionRetries = 5;
+/// Most "P" answers (the service asking for another key version) in one logon:
+/// the answer that reaches this number ends the logon with
+/// kLogonKeyVersionLoopMessage instead of another step-A post.
+constexpr int kLogonMaxKeyVersionAnswers = 5;
 
 /// Shown when the service keeps asking for another key version.
 extern const wchar_t* const kLogonKeyVersionLoopMessage;

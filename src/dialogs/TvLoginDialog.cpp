@@ -1,0 +1,171 @@
+#include "dialogs/TvLoginDialog.h"
+
+#include "base/Scaling.h"
+#include "base/Settings.h"
+#include "base/Trace.h"
+#include "exchanges/Logon.h"
+#include "platform/Seams.h"
+#include "transport/JsonReply.h"
+#include "transport/Messages.h"
+
+namespace Tolvane {
+
+namespace {
+
+// Shows or hides a label with its link, enabling them alike, so a hidden row
+// cannot be reached from the keyboard either.
+void ShowRow(wxWindow* label, wxWindow* link, bool show)
+{
+    label->Enable(show);
+    label->Show(show);
+    link->Enable(show);
+    link->Show(show);
+}
+
+// Enables the login button again however the handler is left.
+class ButtonDisabler {
+public:
+    explicit ButtonDisabler(wxButton* button) : button_(button) { button_->Disable(); }
+    ~ButtonDisabler() { button_->Enable(); }
+    ButtonDisabler(const ButtonDisabler&) = delete;
+    ButtonDisabler& operator=(const ButtonDisabler&) = delete;
+
+private:
+    wxButton* button_;
+};
+
+}  // namespace
+
+void FillLoginDialogParam(TvLoginDialogParam& param, const wxString& url, const wxString& redirectedUrl,
+                          const picojson::value& json)
+{
+    param.url = url;
+    param.redirectedUrl = redirectedUrl;
+    param.type = SafeGetWxStringFromJsonObject(json, wxT("type"));
+    param.ssoEnable = SafeGetBoolFromJsonObject(json, wxT("sso_enable"), false);
+    param.reissuepwdEnable = SafeGetBoolFromJsonObject(json, wxT("reissuepwd_enable"), false);
+    param.pwdChangeEnable = SafeGetBoolFromJsonObject(json, wxT("pwd_change_enable"), false);
+    param.viewpcinfoEnable = SafeGetBoolFromJsonObject(json, wxT("viewpcinfo_enable"), false);
+    param.urlSvh = SafeGetWxStringFromJsonObject(json, wxT("url/svh"));
+    param.urlSve = SafeGetWxStringFromJsonObject(json, wxT("url/sve"));
+    param.userconfig = SafeGetWxStringFromJsonObject(json, wxT("userconfig"));
+    param.reqkey = SafeGetWxStringFromJsonObject(json, wxT("reqkey"));
+    param.saveUserinfoEnable = SafeGetIntFromJsonObject(json, wxT("saveUserinfoEnable"), 0) != 0;
+    param.keyVersion = SafeGetWxStringFromJsonObject(json, wxT("version"));
+}
+
+TvLoginDialog::TvLoginDialog(wxWindow* parent) : TvLoginDialogDef(parent, wxID_ANY, wxEmptyString)
+{
+    ldp = TvLoginDialogParam();
+    ZoomWindowByPPI(this, false);
+    ShowRow(m_stViewPcInfo, m_hlViewPcInfo, false);
+    m_bbJP->Hide();
+    m_bbEN->Hide();
+    m_chkStoreUserInfo->SetLabel(wxT("ユーザIDを保存"));
+    Layout();
+}
+
+TvLoginDialog::~TvLoginDialog() = default;
+
+void TvLoginDialog::PrepareStruct(const wxString& url, const wxString& redirectedUrl,
+                                  const picojson::value& json)
+{
+    FillLoginDialogParam(ldp, url, redirectedUrl, json);
+    TV_TRACE("url = %s, redirectedUrl = %s, urlSve = %s, urlSvh = %s, version = %s", ldp.url,
+             ldp.redirectedUrl, ldp.urlSve, ldp.urlSvh, ldp.keyVersion);
+}
+
+bool TvLoginDialog::PrepareDialog(const wxString& url, const wxString& redirectedUrl,
+                                  const picojson::value& json)
+{
+    PrepareStruct(url, redirectedUrl, json);
+    json_ = json;
+    const TvProgSettings settings = GetTvProgSettings(1);
+
+    ShowRow(m_stChangePassword, m_hlChangePassword, ldp.pwdChangeEnable);
+    ShowRow(m_stAccountSetting, m_hlAccountSetting, ldp.ssoEnable);
+    ShowRow(m_stForgotPassword, m_hlForgotPassword, ldp.reissuepwdEnable);
+    m_chkStoreUserInfo->Enable(ldp.saveUserinfoEnable);
+    m_chkStoreUserInfo->Show(ldp.saveUserinfoEnable);
+    ShowRow(m_stInitialSetting, m_hlInitialSetting, true);
+    Layout();
+
+    m_txtUserID->SetFocus();
+    if (ldp.saveUserinfoEnable) {
+        m_chkStoreUserInfo->SetValue(settings.saveUserInfo);
+        m_txtUserID->ChangeValue(settings.defaultUserId);
+        if (!settings.defaultUserId.empty()) m_txtPassword->SetFocus();
+    }
+    TV_TRACE("pwdChange = %d, sso = %d, reissuepwd = %d, saveUserinfo = %d", ldp.pwdChangeEnable,
+             ldp.ssoEnable, ldp.reissuepwdEnable, ldp.saveUserinfoEnable);
+    return true;
+}
+
+void TvLoginDialog::m_bbJPOnButtonClick(wxCommandEvent&) {}
+
+void TvLoginDialog::m_bbENOnButtonClick(wxCommandEvent&) {}
+
+void TvLoginDialog::m_txtUserIDOnTextEnter(wxCommandEvent&)
+{
+    m_txtPassword->SetFocus();
+}
+
+void TvLoginDialog::m_txtPasswordOnTextEnter(wxCommandEvent&)
+{
+    Login();
+}
+
+void TvLoginDialog::m_btnLoginOnButtonClick(wxCommandEvent&)
+{
+    Login();
+}
+
+void TvLoginDialog::Login()
+{
+    // A second Enter or click while the exchange runs must not start another logon.
+    if (!m_btnLogin->IsEnabled()) return;
+    ButtonDisabler disabled(m_btnLogin);
+    const wxString userId = m_txtUserID->GetValue();
+    const wxString password = m_txtPassword->GetValue();
+    TV_TRACE("userId = %s", userId);
+
+    bool requestSent = false;
+    wxString errMsg;
+    if (ExecLogon(ldp.redirectedUrl, ldp.urlSve, ldp.urlSvh, userId, password, ldp.reqkey, ldp.keyVersion,
+                  requestSent, errMsg)) {
+        TvProgSettings& settings = GetTvProgSettings(0);
+        settings.saveUserInfo = m_chkStoreUserInfo->GetValue();
+        settings.defaultUserId = settings.saveUserInfo ? userId : wxString();
+        if (!WriteTvProgSettings(settings)) TV_TRACE("Error: settings could not be written.");
+        Seams::EndProcess(0);
+        return;
+    }
+    TV_TRACE("logon failed, requestSent = %d", requestSent);
+    if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+}
+
+// The account-work dialogs behind these links are built separately; until they
+// exist the links lead nowhere.
+void TvLoginDialog::m_hlChangePasswordOnHyperlink(wxHyperlinkEvent&)
+{
+    TV_TRACE("password change is not available in this build");
+}
+
+void TvLoginDialog::m_hlAccountSettingOnHyperlink(wxHyperlinkEvent&)
+{
+    TV_TRACE("account setting is not available in this build");
+}
+
+void TvLoginDialog::m_hlForgotPasswordOnHyperlink(wxHyperlinkEvent&)
+{
+    TV_TRACE("password reissue is not available in this build");
+}
+
+void TvLoginDialog::m_hlViewPcInfoOnHyperlink(wxHyperlinkEvent&) {}
+
+void TvLoginDialog::m_hlInitialSettingOnHyperlink(wxHyperlinkEvent&)
+{
+    TV_TRACE("initial setting is not available in this build");
+}
+
+}  // namespace Tolvane
