@@ -19,7 +19,8 @@ struct ProgramResult {
     bool waited = false;    ///< its end was seen (exitStatus is valid)
     int exitStatus = -1;    ///< exit code, or 128 + signal number
     std::string output;     ///< bytes it wrote, as written
-    std::string failure;    ///< what went wrong, when something did
+    std::string failure;    ///< which step failed ("CreateProcess is Error!" ...), or empty
+    std::string detail;     ///< the system's reason for that failure
 };
 
 /// Full path of an executable: a name with a "/" as it stands; otherwise the
