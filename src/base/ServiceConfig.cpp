@@ -16,7 +16,7 @@ const char* const kFileName = "TolvaneService.ini";
 // The cipher texts are shared with the service; the defaults are the values the
 // service was built with, so an installation without the file still talks to it.
 const std::vector<ServiceSettingDefault> kDefaults = {
-    {ServiceKeys::kDownloadSiteBase, "http://127.0.0.1:18080/"},
+    {ServiceKeys::kDownloadSiteBase, "http://127.0.0.1:8080/"},
     {ServiceKeys::kLogonKey, "Tn5^Rb8*Ck3=Yh6~"},
     {ServiceKeys::kLogonIv, "Qw7+Lp2#Zx9!Mv4&"},
     {ServiceKeys::kPasswordChangeKey, "Np6&Xr3*Bm8#Kt1="},

@@ -52,7 +52,8 @@ wxString GetServiceConfigFilePath();
 wxString GetServiceSetting(const wxString& key);
 
 /// Download site base address, always ending with "/"
-/// (default "http://127.0.0.1:18080/", where tolvane-service listens by default).
+/// (default "http://127.0.0.1:8080/", where tolvane-service listens when started
+/// without --port).
 wxString GetDownloadSiteBase();
 
 /// Key and IV texts of the logon exchange (user ID and first terminal digest).

@@ -30,7 +30,7 @@ struct Accessor {
 // The built-in values are those the service was built with; a change here breaks
 // every exchange with a service that has not changed too.
 const Accessor kAccessors[] = {
-    {ServiceKeys::kDownloadSiteBase, GetDownloadSiteBase, "http://127.0.0.1:18080/"},
+    {ServiceKeys::kDownloadSiteBase, GetDownloadSiteBase, "http://127.0.0.1:8080/"},
     {ServiceKeys::kLogonKey, GetLogonCipherKey, "Tn5^Rb8*Ck3=Yh6~"},
     {ServiceKeys::kLogonIv, GetLogonCipherIv, "Qw7+Lp2#Zx9!Mv4&"},
     {ServiceKeys::kPasswordChangeKey, GetPasswordChangeCipherKey, "Np6&Xr3*Bm8#Kt1="},
@@ -104,8 +104,8 @@ TEST(ServiceConfig, DownloadBaseIsUsableAsAPrefix)
         {"DownloadSiteBase=http://h:1/", "http://h:1/"},
         {"DownloadSiteBase=http://h:1", "http://h:1/"},
         // An empty value would make every address relative; the default applies.
-        {"DownloadSiteBase=", "http://127.0.0.1:18080/"},
-        {"downloadsitebase=http://other/", "http://127.0.0.1:18080/"},
+        {"DownloadSiteBase=", "http://127.0.0.1:8080/"},
+        {"downloadsitebase=http://other/", "http://127.0.0.1:8080/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
