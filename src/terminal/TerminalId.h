@@ -4,6 +4,7 @@
 // property scripts); it never leaves the PC: only two SHA-1 digests of it do.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 namespace Tolvane {
@@ -45,5 +46,11 @@ wxString GetPcIdFromWmicV3();
 wxString GetPcIdFromVbs(bool sortAll);
 wxString GetPcIdFromVbsV2();
 wxString GetPcIdFromVbsV3();
+
+/// The raw identifier from a property script's output lines: lines are
+/// stripped, blank and "null" lines ignored, a line beginning with "--data--"
+/// closes the current group of values (sorted first when sortEveryGroup), and
+/// the values are appended group by group. The last group is always sorted.
+wxString JoinScriptValues(const wxArrayString& lines, bool sortEveryGroup);
 
 }  // namespace Tolvane

@@ -1,0 +1,192 @@
+#include "terminal/CommandRunner.h"
+
+#include "base/Trace.h"
+#include "platform/Platform.h"
+#include "platform/Process.h"
+
+#include <wx/tokenzr.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace Tolvane {
+
+namespace {
+
+// Diagnostics of the runner go to standard error, as the tool's own would.
+void WriteError(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+bool IsAsciiSpace(wxUniChar c)
+{
+    const wxUniChar::value_type v = c.GetValue();
+    return v < 127 && (v == ' ' || v == '\t' || v == '\r' || v == '\n' || v == '\v' || v == '\f');
+}
+
+// The command line as a Windows program would receive it: words separated by
+// blanks, double quotes grouping words (and dropped).
+std::vector<std::string> SplitCommandLine(const wxString& line)
+{
+    std::vector<std::string> words;
+    wxString word;
+    bool inWord = false, quoted = false;
+    for (wxUniChar c : line) {
+        if (c == wxT('"')) {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == wxT(' ') || c == wxT('\t'))) {
+            if (inWord) words.emplace_back(word.utf8_str());
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.emplace_back(word.utf8_str());
+    return words;
+}
+
+// Ordinal comparison of character codes, never the locale's collation.
+void SortOrdinal(wxArrayString& lines)
+{
+    std::sort(lines.begin(), lines.end(),
+              [](const wxString& a, const wxString& b) { return a.compare(b) < 0; });
+}
+
+void AppendTrimmed(const wxArrayString& lines, size_t from, wxString& accumulator)
+{
+    for (size_t i = from; i < lines.size(); ++i) accumulator += TrimRightAscii(lines[i]);
+}
+
+}  // namespace
+
+wxString TrimRightAscii(const wxString& text)
+{
+    size_t end = text.size();
+    while (end > 0 && IsAsciiSpace(text[end - 1])) --end;
+    return text.Left(end);
+}
+
+wxString StripAscii(const wxString& text)
+{
+    size_t begin = 0;
+    while (begin < text.size() && IsAsciiSpace(text[begin])) ++begin;
+    return TrimRightAscii(text.Mid(begin));
+}
+
+wxArrayString SplitOutputLines(const wxString& output)
+{
+    return wxStringTokenize(output, wxT("\n"), wxTOKEN_STRTOK);
+}
+
+wxString Popen(const wxString& command, const wxString& arguments)
+{
+    const wxString commandLine = command + wxT(" ") + arguments;
+    TV_TRACE("start. commandLine=%s", commandLine);
+    const Platform::ProgramResult r =
+        Platform::RunProgram(SplitCommandLine(commandLine), Platform::OutputCapture::StdoutAndStderr);
+    if (!r.failure.empty()) {
+        TV_TRACE("Error: %s (%s)", wxString::FromUTF8(r.failure.c_str()),
+                 wxString::FromUTF8(r.detail.c_str()));
+        WriteError(r.failure);
+        return wxString();
+    }
+    TV_TRACE("end. exitStatus=%d, bytes=%lu", r.exitStatus, static_cast<unsigned long>(r.output.size()));
+    return Platform::FromAnsi(r.output);
+}
+
+bool AppendWmicValue(const wxString& command, const wxString& query, wxString& accumulator,
+                     bool sortAll)
+{
+    wxArrayString lines = SplitOutputLines(Popen(command, query));
+    if (lines.size() < 2) return false;
+    // The header compared as printed: a padded header is not "ProcessorId",
+    // and then only the first value counts.
+    if (lines[0] == wxT("ProcessorId")) {
+        lines.RemoveAt(0);
+        if (sortAll) SortOrdinal(lines);
+        AppendTrimmed(lines, 0, accumulator);
+    } else {
+        accumulator += TrimRightAscii(lines[1]);
+    }
+    return true;
+}
+
+bool AppendWmicValueV2(const wxString& command, const wxString& query,
+                       const wxString& headerName, wxString& accumulator)
+{
+    wxArrayString lines = SplitOutputLines(Popen(command, query));
+    if (lines.size() < 2) return false;
+    lines[0] = TrimRightAscii(lines[0]);
+    if (lines[0] == headerName) lines.RemoveAt(0);
+    // Several values (processors, memory modules) in a fixed order, whatever
+    // order the tool lists them in.
+    if (lines.size() >= 2) SortOrdinal(lines);
+    AppendTrimmed(lines, 0, accumulator);
+    return true;
+}
+
+bool GetWmicLines(const wxString& command, const wxString& query, const wxString& headerName,
+                  wxArrayString& lines)
+{
+    lines = SplitOutputLines(Popen(command, query));
+    if (lines.size() < 2) return false;
+    if (lines[0] == headerName) lines.RemoveAt(0);
+    return true;
+}
+
+bool GetWmicHash(const wxString& query, const wxString& /*propertyName*/, WmicHash& map)
+{
+    const wxArrayString lines = SplitOutputLines(Popen(wxT("wmic"), query));
+    if (lines.size() <= 1) return false;
+    for (const wxString& line : lines) {
+        const int eq = line.Find(wxT('='));
+        if (eq == wxNOT_FOUND || eq == 0) continue;
+        map[TrimRightAscii(line.Left(eq))] = TrimRightAscii(line.Mid(eq + 1));
+    }
+    return true;
+}
+
+wxArrayString RunVbScript(const wxString& script)
+{
+    TV_TRACE("start.");
+    wxArrayString lines;
+    // A private file (created exclusively, mode 0600) with an unpredictable
+    // name: the deciphered script is readable by nobody else and nobody can
+    // plant a file for us to run. It is removed right after the run.
+    const std::string path = Platform::WritePrivateTempFile(std::string(script.utf8_str()), ".temp");
+    if (path.empty()) {
+        TV_TRACE("Error: the script file could not be written.");
+        return lines;
+    }
+    const Platform::ProgramResult r =
+        Platform::RunProgram({"/bin/sh", path}, Platform::OutputCapture::StdoutOnly);
+    ::unlink(path.c_str());
+    if (!r.failure.empty()) {
+        TV_TRACE("Error: %s (%s)", wxString::FromUTF8(r.failure.c_str()),
+                 wxString::FromUTF8(r.detail.c_str()));
+        return lines;
+    }
+    // Lines without their ends (LF or CR LF); empty lines stay.
+    const wxString out = Platform::FromAnsi(r.output);
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find(wxT('\n'), start);
+        if (end == wxString::npos) end = out.size();
+        wxString line = out.Mid(start, end - start);
+        if (line.EndsWith(wxT("\r"))) line.RemoveLast();
+        lines.Add(line);
+        start = end + 1;
+    }
+    TV_TRACE("end. exitStatus=%d, lines=%lu", r.exitStatus, static_cast<unsigned long>(lines.size()));
+    return lines;
+}
+
+}  // namespace Tolvane

@@ -1,0 +1,18 @@
+# Third generation: the hardware values; the system part (older systems) and
+# the system disk part may follow.
+tv_dmi bios_vendor
+echo "--data--"
+tv_dmi product_serial
+echo "--data--"
+tv_processor_ids
+echo "--data--"
+tv_dmi product_serial
+echo "--data--"
+tv_dmi product_uuid | tr 'a-z' 'A-Z'
+echo "--data--"
+tv_dmi sys_vendor
+echo "--data--"
+tv_dmi product_name
+echo "--data--"
+tv_memory_serials
+echo "--data--"
