@@ -10,12 +10,6 @@ namespace TolvaneService {
 
 namespace {
 
-bool IsDigest(const std::string& s) {
-    return s.size() == 40 && std::all_of(s.begin(), s.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
 // A password given as "-" is read from standard input, so that it stays off the command line.
 std::string PasswordArg(const std::string& arg) {
     if (arg != "-") return arg;

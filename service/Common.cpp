@@ -1,6 +1,7 @@
 #include "Crypto.h"
 #include "Service.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -153,6 +154,33 @@ std::optional<RequestKey> UsableRequestKey(Context& ctx, const std::string& reqk
         return std::nullopt;
     }
     return k;
+}
+
+std::string IssueEnrolment(Context& ctx, const std::string& userId, const std::string& number,
+                           const std::string& jsessionid, std::string& publicKey) {
+    const RsaKeyPair pair = GenerateRsaKeyPair();
+    Enrolment e;
+    e.token = RandomToken(32);
+    e.userId = userId;
+    e.number = number;
+    e.jsessionid = jsessionid;
+    e.sealedRsa = Seal(ctx.masterKey, pair.privateKeyPem);
+    e.created = Now();
+    ctx.store.addEnrolment(e);
+    publicKey = pair.publicKeyBase64;
+    return e.token;
+}
+
+bool OpenWrapped(const std::string& privateKeyPem, const std::string& value,
+                 const std::string& key, const std::string& iv, std::string& plain) {
+    std::string inner;
+    return RsaDecryptBase64(privateKeyPem, value, inner) && AesDecryptText(inner, key, iv, plain);
+}
+
+bool IsDigest(const std::string& s) {
+    return s.size() == 40 && std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 std::vector<std::string> DeriveKeyChain(const std::string& jsessionid, const std::string& digest) {

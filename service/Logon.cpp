@@ -11,11 +11,6 @@ namespace TolvaneService {
 
 namespace {
 
-bool IsDigest(const std::string& s) {
-    return s.size() == 40 &&
-           std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
 // A key version as the client sends it: "1", "2" or "3"; 0 for anything else.
 int KeyVersionOf(const std::string& text) {
     return text == "1" || text == "2" || text == "3" ? text[0] - '0' : 0;
@@ -145,13 +140,6 @@ std::string StepC(Context& ctx, const ExchangeRequest& rq) {
         .add("u", logon->token)
         .add("pubkey", PercentEncode(pair.publicKeyBase64))
         .str();
-}
-
-// RSA, then AES under the key chain: how steps D and the registration wrap their values.
-bool OpenWrapped(const std::string& privateKeyPem, const std::string& value,
-                 const std::string& key, const std::string& iv, std::string& plain) {
-    std::string inner;
-    return RsaDecryptBase64(privateKeyPem, value, inner) && AesDecryptText(inner, key, iv, plain);
 }
 
 std::string StepD(Context& ctx, const ExchangeRequest& rq) {

@@ -21,17 +21,26 @@ std::string Page(const std::string& title, const std::string& body) {
 }
 
 // The procedure page of the given kind, with a fresh request key and server session.
-std::string ProcedurePage(Context& ctx, const std::string& kind, const std::string& target) {
+// The registration page names its endpoint with scheme and host; the others give a path.
+std::string ProcedurePage(Context& ctx, const httplib::Request& req, const std::string& kind,
+                          const std::string& target) {
     const RequestKey key = IssueRequestKey(ctx, kind, target);
+    const std::string sve = std::string("/tolvane/sve;jsessionid=") + key.jsessionid;
     JsonObject page;
     if (kind == "registration") {
-        page.add("proc", "TlvnMConfProc");
+        std::string publicKey;
+        const std::string token = IssueEnrolment(ctx, "", "", key.jsessionid, publicKey);
+        page.add("proc", "TlvnMConfProc")
+            .add("url/sve", ctx.baseAddress(req) + sve)
+            .add("pubkey", PercentEncode(publicKey))
+            .add("u", token);
     } else {
-        page.add("proc", "TlvnWLogonProc").add("type", kind == "account" ? "account" : "logon");
+        page.add("proc", "TlvnWLogonProc")
+            .add("type", kind == "account" ? "account" : "logon")
+            .add("url/sve", sve);
     }
     page.add("locale.locale", "ja_JP")
         .add("url/svh", kSvh)
-        .add("url/sve", std::string("/tolvane/sve;jsessionid=") + key.jsessionid)
         .add("reqkey", key.reqkey)
         .add("version", std::to_string(ctx.currentKeyVersion()))
         .add("exe_ver", ctx.exeVer())
@@ -48,8 +57,9 @@ std::string ProcedurePage(Context& ctx, const std::string& kind, const std::stri
     return page.str();
 }
 
-void LogonPage(Context& ctx, const std::string& target, httplib::Response& res) {
-    res.set_content(ProcedurePage(ctx, "logon", target), kJson);
+void LogonPage(Context& ctx, const httplib::Request& req, const std::string& target,
+               httplib::Response& res) {
+    res.set_content(ProcedurePage(ctx, req, "logon", target), kJson);
 }
 
 std::string GatewayPage() {
@@ -109,11 +119,13 @@ void HandBack(Context& ctx, const httplib::Request& req, httplib::Response& res)
 void Svh(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     const std::string toid = Param(req, "toid");
     if (toid == "login" || toid == "a.Welcome" || toid == "signon") {
-        LogonPage(ctx, Param(req, "ref"), res);
+        LogonPage(ctx, req, Param(req, "ref"), res);
     } else if (toid == "account") {
-        res.set_content(ProcedurePage(ctx, "account", ""), kJson);
+        res.set_content(ProcedurePage(ctx, req, "account", ""), kJson);
     } else if (toid == "m.MSetpcPage") {
-        res.set_content(ProcedurePage(ctx, "registration", ""), kJson);
+        res.set_content(ProcedurePage(ctx, req, "registration", ""), kJson);
+    } else if (toid == "m.MComp") {
+        res.set_content(Page("Tolvane", "<h1>Tolvane</h1>\n<p>端末登録が完了しました。</p>"), kHtml);
     } else if (toid == "w.WRtnResult") {
         HandBack(ctx, req, res);
     } else {
@@ -221,7 +233,7 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
         if (toid == form.end() || toid->second != "gateway" || ref == form.end()) {
             throw BadRequest("not a gateway hand-over");
         }
-        LogonPage(ctx, ref->second, res);
+        LogonPage(ctx, req, ref->second, res);
     });
     server.Post("/tolvane/saml", [&ctx](const httplib::Request& req, httplib::Response& res) {
         httplib::Params form;
@@ -233,7 +245,7 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
             !Base64Decode(request->second, decoded) || decoded.empty()) {
             throw BadRequest("not a SAML relay post");
         }
-        LogonPage(ctx, "", res);
+        LogonPage(ctx, req, "", res);
     });
     server.Get(kSvh, [&ctx](const httplib::Request& req, httplib::Response& res) {
         Svh(ctx, req, res);

@@ -119,6 +119,18 @@ RequestKey IssueRequestKey(Context& ctx, const std::string& kind, const std::str
 std::optional<RequestKey> UsableRequestKey(Context& ctx, const std::string& reqkey,
                                            const std::string& jsessionid);
 
+/// Starts a registration: a fresh RSA key pair and user parameter for the session. Returns the
+/// user parameter ("u"); publicKey receives the Base64 public key.
+std::string IssueEnrolment(Context& ctx, const std::string& userId, const std::string& number,
+                           const std::string& jsessionid, std::string& publicKey);
+
+/// Opens a value wrapped the way the client wraps step-D and registration values: RSA over the
+/// Base64 of AES under key and IV texts.
+bool OpenWrapped(const std::string& privateKeyPem, const std::string& value,
+                 const std::string& key, const std::string& iv, std::string& plain);
+/// 40 lower-case hexadecimal digits.
+bool IsDigest(const std::string& text);
+
 /// The per-request key chain both sides derive from the session id and the password digest.
 std::vector<std::string> DeriveKeyChain(const std::string& jsessionid, const std::string& digest);
 

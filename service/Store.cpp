@@ -24,6 +24,9 @@ CREATE TABLE IF NOT EXISTS logons(logon_id TEXT PRIMARY KEY, reqkey TEXT NOT NUL
   user_id TEXT NOT NULL, terminal_id INTEGER NOT NULL, key_version INTEGER NOT NULL,
   sealed_keys TEXT NOT NULL, stage INTEGER NOT NULL, token TEXT NOT NULL DEFAULT '',
   sealed_rsa TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS enrolments(token TEXT PRIMARY KEY, user_id TEXT NOT NULL,
+  number TEXT NOT NULL, jsessionid TEXT NOT NULL, sealed_rsa TEXT NOT NULL,
+  created INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS outbox(id INTEGER PRIMARY KEY, created INTEGER NOT NULL,
   recipient TEXT NOT NULL, subject TEXT NOT NULL, body TEXT NOT NULL);
 )SQL";
@@ -327,6 +330,45 @@ void Store::updateLogon(const Logon& l) {
                    "WHERE logon_id = ?")
         .bind(1, int64_t{l.stage}).bind(2, l.token).bind(3, l.sealedRsa).bind(4, l.sealedKeys)
         .bind(5, l.logonId).run();
+}
+
+std::vector<std::string> Store::userIds() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Statement s(db_, "SELECT user_id FROM users ORDER BY user_id");
+    std::vector<std::string> out;
+    while (s.step()) out.push_back(s.text(0));
+    return out;
+}
+
+void Store::addEnrolment(const Enrolment& e) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Statement(db_, "INSERT INTO enrolments(token, user_id, number, jsessionid, sealed_rsa, created) "
+                   "VALUES(?, ?, ?, ?, ?, ?)")
+        .bind(1, e.token).bind(2, e.userId).bind(3, e.number).bind(4, e.jsessionid)
+        .bind(5, e.sealedRsa).bind(6, e.created).run();
+}
+
+std::optional<Enrolment> Store::findEnrolment(const std::string& token) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Statement s(db_, "SELECT token, user_id, number, jsessionid, sealed_rsa, created, used "
+                     "FROM enrolments WHERE token = ?");
+    s.bind(1, token);
+    if (!s.step()) return std::nullopt;
+    Enrolment e;
+    e.token = s.text(0);
+    e.userId = s.text(1);
+    e.number = s.text(2);
+    e.jsessionid = s.text(3);
+    e.sealedRsa = s.text(4);
+    e.created = s.integer(5);
+    e.used = s.integer(6) != 0;
+    return e;
+}
+
+void Store::useEnrolment(const std::string& token) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Statement(db_, "UPDATE enrolments SET used = 1, sealed_rsa = '' WHERE token = ?")
+        .bind(1, token).run();
 }
 
 void Store::addMail(const std::string& recipient, const std::string& subject,

@@ -68,6 +68,17 @@ struct Logon {
 };
 enum LogonStage { kStageA = 0, kStageB = 1, kStageC = 2, kStageDone = 3, kStageSpent = -1 };
 
+/// A registration in progress: the RSA key pair and user parameter of one registration form.
+struct Enrolment {
+    std::string token;       // the "u" the client sends back
+    std::string userId;      // empty when the page was not issued for a known user
+    std::string number;      // the initial-setting number it came from, if any
+    std::string jsessionid;
+    std::string sealedRsa;
+    int64_t created = 0;
+    bool used = false;
+};
+
 struct Mail {
     int64_t id = 0;
     int64_t created = 0;
@@ -136,6 +147,12 @@ public:
     std::optional<Logon> latestLogon(const std::string& userId, int stage) const;
     std::optional<Logon> logonByToken(const std::string& token) const;
     void updateLogon(const Logon& logon);
+
+    std::vector<std::string> userIds() const;
+
+    void addEnrolment(const Enrolment& e);
+    std::optional<Enrolment> findEnrolment(const std::string& token) const;
+    void useEnrolment(const std::string& token);
 
     void addMail(const std::string& recipient, const std::string& subject, const std::string& body);
     std::vector<Mail> mails() const;
