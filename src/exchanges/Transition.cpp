@@ -1,0 +1,215 @@
+#include "exchanges/Transition.h"
+
+#include "base/Settings.h"
+#include "base/Trace.h"
+#include "exchanges/TransitionHandOver.h"
+#include "exchanges/TransitionPagesUtf8.h"
+#include "platform/Platform.h"
+#include "platform/Seams.h"
+#include "transport/CurlHolder.h"
+#include "transport/JsonReply.h"
+#include "transport/Messages.h"
+#include "transport/ServiceRequest.h"
+
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+#include <sstream>
+#include <string>
+
+namespace Tolvane {
+
+namespace {
+
+/// The common transfer options of every request of the transition.
+void SetTransferOptions(CURL* curl, const wxString& address)
+{
+    SetCurlUrl(curl, address);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, callbackProgress);
+}
+
+/// The first request. False when the transfer or the HTTP status was refused
+/// (the message has been shown). A session without a handle yields an empty body.
+bool FetchTargetPage(const wxString& url, std::string& body, wxString& redirectedUrl)
+{
+    CurlHolder session;
+    if (session.curl == nullptr) {
+        TV_TRACE("no HTTP session; the page counts as empty");
+        redirectedUrl = url;
+        return true;
+    }
+    std::ostringstream buffer;
+    wxString headerText;
+    SetTransferOptions(session.curl, url);
+    curl_easy_setopt(session.curl, CURLOPT_WRITEFUNCTION, callbackWrite2);
+    curl_easy_setopt(session.curl, CURLOPT_WRITEDATA, static_cast<std::ostream*>(&buffer));
+    curl_easy_setopt(session.curl, CURLOPT_HEADERFUNCTION, callbackWriteWithStoreLastLocation);
+    curl_easy_setopt(session.curl, CURLOPT_HEADERDATA, &headerText);
+    SetProxySettings(session.curl, url);
+    const CURLcode res = MyCurlEasyPerformForRetry(session.curl);
+    TV_TRACE("res = %d", static_cast<int>(res));
+    if (!CheckCurlResCodeAndShowMessage(res)) return false;
+
+    body = buffer.str();
+    long responseCode = 0;
+    long redirectCount = 0;
+    char* effective = nullptr;
+    curl_easy_getinfo(session.curl, CURLINFO_RESPONSE_CODE, &responseCode);
+    curl_easy_getinfo(session.curl, CURLINFO_REDIRECT_COUNT, &redirectCount);
+    curl_easy_getinfo(session.curl, CURLINFO_EFFECTIVE_URL, &effective);
+    redirectedUrl = ResolveRedirectedUrl(url, redirectCount, lastLocation, headerText,
+                                         effective ? Platform::FromAnsi(effective) : url);
+    TV_TRACE("responseCode = %ld, redirectCount = %ld, redirectedUrl = %s", responseCode,
+             redirectCount, redirectedUrl);
+    return CheckHttpCodeAndShowMessage(responseCode);
+}
+
+/// The hand-over request on its own session: a post when `postBody` is given,
+/// else a get. The answer is collected as text in the ANSI code page.
+struct HandOverAnswer {
+    CURLcode res = CURLE_FAILED_INIT;
+    long responseCode = 0;
+    wxString page;
+};
+
+HandOverAnswer SendHandOver(const wxString& address, const wxString* postBody)
+{
+    HandOverAnswer answer;
+    CurlHolder session;
+    if (session.curl == nullptr) {
+        TV_TRACE("no HTTP session for the hand-over");
+        return answer;
+    }
+    // libcurl does not copy the body; it must outlive the transfer.
+    const std::string body = postBody ? Platform::ToAnsi(*postBody) : std::string();
+    SetTransferOptions(session.curl, address);
+    if (postBody) curl_easy_setopt(session.curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(session.curl, CURLOPT_WRITEFUNCTION, callbackWrite);
+    curl_easy_setopt(session.curl, CURLOPT_WRITEDATA, &answer.page);
+    SetProxySettings(session.curl, address);
+    answer.res = MyCurlEasyPerformForRetry(session.curl);
+    curl_easy_getinfo(session.curl, CURLINFO_RESPONSE_CODE, &answer.responseCode);
+    TV_TRACE("loginPerformed = true, res = %d, responseCode = %ld", static_cast<int>(answer.res),
+             answer.responseCode);
+    return answer;
+}
+
+/// Reads a service page's JSON (with the version gate); `onSuccess` when it is usable.
+TransitionResult ReadServicePage(wxWindow* parent, const wxString& page, picojson::value& json,
+                                 wxString& messageId, wxString& message, TransitionResult onSuccess)
+{
+    if (ParseJsonAndSendErrorMessage(parent, page, json, messageId, message, true)) return onSuccess;
+    TV_TRACE("messageId = %s", messageId);
+    return TransitionFailed;
+}
+
+TransitionResult EvaluateHandOver(wxWindow* parent, const HandOverAnswer& answer, picojson::value& json,
+                                  wxString& messageId, wxString& message, int& pageKind)
+{
+    if (!CheckCurlResCodeAndShowMessage(answer.res)) return TransitionFailed;
+    if (!CheckHttpCodeAndShowMessage(answer.responseCode)) return TransitionFailed;
+    if (!IsLogonProcPage(answer.page)) {
+        TV_TRACE("the hand-over was not answered by the logon page");
+        return TransitionFailed;
+    }
+    pageKind = PageKindLogin;
+    return ReadServicePage(parent, answer.page, json, messageId, message, TransitionOpenDialog);
+}
+
+TransitionResult RunTransition(wxWindow* parent, const wxString& url, picojson::value& json,
+                               wxString& messageId, wxString& message, int& pageKind,
+                               wxString& redirectedUrl)
+{
+    std::string body;
+    if (!FetchTargetPage(url, body, redirectedUrl)) return TransitionFailed;
+    if (!IsValidUtf8(body)) {
+        TV_TRACE("the page is not UTF-8; it counts as empty");
+        body.clear();
+    }
+    const TargetPageClass kind = Utf8Pages::Classify(body);
+    TV_TRACE("page class = %d", static_cast<int>(kind));
+    if (kind == TargetPageOrdinary) {
+        OpenBrowserForNextTransition(url);
+        return TransitionOpenedInBrowser;
+    }
+
+    const wxString page = Utf8BytesToText(body);
+    switch (kind) {
+        case TargetPageTerminalRegistration:
+            pageKind = PageKindTerminalRegistration;
+            return ReadServicePage(parent, page, json, messageId, message, TransitionOpenDialog);
+        case TargetPageReissuePassword:
+            pageKind = PageKindReissuePassword2;
+            return ReadServicePage(parent, page, json, messageId, message, TransitionOpenDialog);
+        case TargetPageAccountLogon:
+            return ReadServicePage(parent, page, json, messageId, message, TransitionOpenAccountSetting);
+        case TargetPageLogon:
+            pageKind = PageKindLogin;
+            return ReadServicePage(parent, page, json, messageId, message, TransitionOpenDialog);
+        default:
+            break;
+    }
+
+    HandOverAnswer answer;
+    if (kind == TargetPageGateway) {
+        wxString action;
+        if (!FindGatewayAction(page, action)) return TransitionNothingDone;
+        const wxString newUrl = BuildHandOverUrl(url, action, redirectedUrl);
+        const wxString postopt = BuildGatewayPostBody(url);
+        answer = SendHandOver(newUrl, &postopt);
+    } else if (kind == TargetPageManagerSite) {
+        wxString link;
+        if (!FindManagerLink(page, link)) return TransitionNothingDone;
+        const wxString newUrl = BuildHandOverUrl(url, link, redirectedUrl);
+        answer = SendHandOver(newUrl, nullptr);
+    } else {
+        SamlRelayForm form;
+        if (!ParseSamlRelayForm(body, form)) return TransitionFailed;
+        const wxString postParam = BuildSamlPostBody(form);
+        answer = SendHandOver(form.action, &postParam);
+        redirectedUrl = form.action;
+    }
+    return EvaluateHandOver(parent, answer, json, messageId, message, pageKind);
+}
+
+}  // namespace
+
+TransitionResult TransitionByTargetSite(wxWindow* parent, const wxString& url, picojson::value& json,
+                                        wxString& messageId, wxString& message, int& pageKind,
+                                        wxString& redirectedUrl)
+{
+    TV_TRACE("url = %s", url);
+    pageKind = PageKindNone;
+    TransitionResult result = TransitionNothingDone;
+    try {
+        result = RunTransition(parent, url, json, messageId, message, pageKind, redirectedUrl);
+    } catch (...) {
+        TV_TRACE("catch(...)");
+        Seams::MessageBox(wxT("catch(...)"), wxT("Message"), wxOK | wxCENTRE, parent);
+        result = TransitionNothingDone;
+    }
+    TV_TRACE("result = %d, pageKind = %d, redirectedUrl = %s", static_cast<int>(result), pageKind,
+             redirectedUrl);
+    return result;
+}
+
+bool OpenBrowserForNextTransition(const wxString& url)
+{
+    TV_TRACE("url = %s", url);
+    const wxString browser = GetTvProgSettings(0).defaultBrowserPath;
+    if (!browser.empty() && wxFileName::Exists(browser, wxFILE_EXISTS_REGULAR)) {
+        if (Seams::StartBrowser(browser, url)) {
+            TV_TRACE("started %s", browser);
+            return true;
+        }
+        // A configured browser that cannot be started must not leave the user
+        // with nothing: the system's browser opens the address instead.
+        TV_TRACE("could not start %s", browser);
+    }
+    Seams::StartBrowser(wxEmptyString, url);
+    return false;
+}
+
+}  // namespace Tolvane
