@@ -6,9 +6,34 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace ServiceTests {
+
+/// A file's bytes (empty when it cannot be read).
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// A temporary folder, removed with its content.
+struct ScratchDir {
+    ScratchDir() {
+        std::string templ = (std::filesystem::temp_directory_path() / "svc-test-XXXXXX").string();
+        path = mkdtemp(templ.data()) ? templ : std::string();
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
 
 inline const char* const kBadUserOrPassword = "ユーザIDまたはパスワードが正しくありません。";
 inline const char* const kTerminalUnknown =
