@@ -1,0 +1,324 @@
+#include "VersionSiteFixture.h"
+
+#include "platform/Platform.h"
+#include "transport/JsonReply.h"
+#include "transport/Messages.h"
+#include "transport/VersionCheck.h"
+
+#include <wx/defs.h>
+#include <wx/filedlg.h>
+
+using namespace Tolvane;
+using namespace Tolvane::Testing;
+
+namespace {
+
+wxString U(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
+
+const long kQuestionStyle = wxYES_NO | wxICON_EXCLAMATION;
+const long kInfoStyle = wxOK | wxICON_INFORMATION;
+const char* const kMenuQuestion =
+    "お使いのプログラムのバージョン(1.4.2)は最新版ではありません。\n最新版のプログラムをダウンロードしますか？";
+const char* const kGateQuestion =
+    "お使いのプログラムのバージョン(1.4.2)が接続先 Tolvane サーバーに対応しておりません。\n最新版をダウンロードしますか？";
+const char* const kVersionPath = "/download/client/windows//version.txt";
+
+std::string InstallerPath(const std::string& v)
+{
+    return "/download/client/windows//" + v + "/TolvaneWindowsClient_" + v + ".exe";
+}
+
+class VersionCheckTest : public VersionTestBase {
+protected:
+    VersionCheckTest() { UseDownloadSite(site.Base()); }
+
+    DownloadSite site;
+};
+
+}  // namespace
+
+TEST_F(VersionCheckTest, VersionTextIsTheFirstNumberOnTheSite)
+{
+    struct Case {
+        const char* body;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"1.4.2", "1.4.2"},
+        {"1.4.2\r\n", "1.4.2"},
+        {"Tolvane Standalone Client version 1.4.2 (stable)", "1.4.2"},
+        // Japanese words around it, in the code page the client reads the site in.
+        {"\x8D\xC5\x90V\x94\xC5 1.5.0 \x82\xF0\x8C\xF6\x8AJ\x82\xB5\x82\xDC\x82\xB5\x82\xBD", "1.5.0"},
+        {"release 1.4.10 is out", "1.4.10"},
+        {"v2.0, then 3.1.4.1", "3.1.4"},
+        {"%31.5.0", "1.5.0"},  // the answer is percent-decoded first
+        {"no number here", ""},
+        {"1.4", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        site.SetVersionText(c.body);
+        EXPECT_EQ(GetVersionText(), U(c.version));
+    }
+    EXPECT_TRUE(rec.messages.empty());
+    // Fetched as a form post with an empty body.
+    for (const std::string& r : site.Requests()) EXPECT_EQ(r, std::string("POST ") + kVersionPath);
+    for (const std::string& b : site.VersionRequestBodies()) EXPECT_EQ(b, "");
+}
+
+TEST_F(VersionCheckTest, AFailedFetchIsShownAndGivesNoVersion)
+{
+    site.SetVersionText("1.5.0", 500);
+    EXPECT_EQ(GetVersionText(), wxString());
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].text, U("HTTPステータスコード 500 - サーバの内部エラーです"));
+
+    // Nobody listens on port 1.
+    UseDownloadSite("http://127.0.0.1:1/");
+    EXPECT_EQ(GetVersionText(), wxString());
+    ASSERT_EQ(rec.messages.size(), 2u);
+    EXPECT_EQ(rec.messages[1].text, U("CURLエラーコード 7\nホストへの接続に失敗しました。"));
+}
+
+TEST_F(VersionCheckTest, MenuCheckTellsAndOffersTheDownload)
+{
+    struct Box {
+        const char* text;
+        long style;
+    };
+    struct Case {
+        const char* siteText;
+        int answer;
+        bool chooseFile;
+        bool result;
+        std::vector<Box> boxes;
+        bool installerFetched;
+    };
+    const Box latest{"お使いのプログラムのバージョンは最新版です。", kInfoStyle};
+    const Box question{kMenuQuestion, kQuestionStyle};
+    const Box done{"ダウンロードが完了しました。プログラムを終了します。", kInfoStyle};
+    const Case cases[] = {
+        {"1.4.2", wxYES, true, false, {latest}, false},
+        {"Tolvane 1.4.2 released", wxYES, true, false, {latest}, false},
+        {"1.4.10", wxNO, true, false, {question}, false},
+        {"1.4.1", wxNO, true, false, {question}, false},
+        {"no version published", wxYES, true, false, {}, false},
+        {"1.5.0", wxYES, false, false, {question}, false},
+        {"1.5.0", wxYES, true, true, {question, done}, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.siteText) + " answer " + std::to_string(c.answer));
+        SeamRecorder local;
+        const std::string target = Answer(local, c.answer, c.chooseFile, "menu" + std::to_string(n++) + ".exe");
+        site.SetVersionText(c.siteText);
+        const size_t before = site.Requests().size();
+
+        EXPECT_EQ(CheckVersionFromMenu(nullptr), c.result);
+
+        ASSERT_EQ(local.messages.size(), c.boxes.size());
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            EXPECT_EQ(local.messages[i].text, U(c.boxes[i].text));
+            EXPECT_EQ(local.messages[i].title, U("バージョン確認"));
+            EXPECT_EQ(local.messages[i].style, c.boxes[i].style);
+        }
+        const std::vector<std::string> requests = site.Requests();
+        const bool fetched = std::find(requests.begin() + before, requests.end(),
+                                       "GET " + InstallerPath("1.5.0")) != requests.end();
+        EXPECT_EQ(fetched, c.installerFetched);
+        EXPECT_EQ(ReadFile(target), c.installerFetched ? FakeInstaller("1.5.0") : "");
+    }
+}
+
+TEST_F(VersionCheckTest, DownloadAsksWhereAndSavesTheInstallerUnderTheChosenName)
+{
+    site.SetVersionText("latest: 1.6.3");
+    const std::string target = SavePath("setup.exe");
+    rec.fileDialogAnswer = U(target);
+    wxWindow* parent = reinterpret_cast<wxWindow*>(0x42);
+
+    ASSERT_TRUE(DownloadLatestExecuteFile(parent));
+
+    ASSERT_EQ(rec.fileDialogs.size(), 1u);
+    const Seams::FileDialogRequest& r = rec.fileDialogs[0];
+    EXPECT_EQ(r.parent, parent);
+    EXPECT_EQ(r.message, U("保存先ファイルを指定"));
+    EXPECT_EQ(r.defaultDir, Platform::ExecutableFolder());
+    EXPECT_EQ(r.defaultFile, wxT("TolvaneWindowsClient_1.6.3.exe"));
+    EXPECT_EQ(r.wildcard, U("実行ファイル(*.exe)|*.exe"));
+    EXPECT_EQ(r.style, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+
+    EXPECT_EQ(ReadFile(target), FakeInstaller("1.6.3"));
+    EXPECT_EQ(SavedFiles(), std::vector<std::string>{"setup.exe"});
+    EXPECT_EQ(site.Requests(),
+              (std::vector<std::string>{std::string("POST ") + kVersionPath, "GET " + InstallerPath("1.6.3")}));
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST_F(VersionCheckTest, ReplacingAFileHappensOnlyWhenTheInstallerArrived)
+{
+    site.SetVersionText("1.5.0");
+    const std::string target = SavePath("TolvaneWindowsClient_1.5.0.exe");
+    rec.fileDialogAnswer = U(target);
+
+    struct Case {
+        int installerStatus;
+        bool ok;
+        const char* shown;  // null: nothing
+    };
+    const Case cases[] = {
+        {404, false, "接続先が見つかりません。URLが正しいことを確認してください。\n(HTTPステータスコード 404)"},
+        {500, false, "HTTPステータスコード 500 - サーバの内部エラーです"},
+        {200, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.installerStatus);
+        WriteFile(target, "the user's old file");
+        site.SetInstallerStatus(c.installerStatus);
+        rec.messages.clear();
+
+        EXPECT_EQ(DownloadLatestExecuteFile(nullptr), c.ok);
+
+        EXPECT_EQ(ReadFile(target), c.ok ? FakeInstaller("1.5.0") : "the user's old file");
+        // Nothing half-received is left beside it.
+        EXPECT_EQ(SavedFiles(), std::vector<std::string>{"TolvaneWindowsClient_1.5.0.exe"});
+        if (c.shown) {
+            ASSERT_EQ(rec.messages.size(), 1u);
+            EXPECT_EQ(rec.messages[0].text, U(c.shown));
+        } else {
+            EXPECT_TRUE(rec.messages.empty());
+        }
+    }
+}
+
+TEST_F(VersionCheckTest, NothingIsDownloadedWithoutAVersionAPathOrAWritableFolder)
+{
+    // No version number on the site: no dialog at all.
+    site.SetVersionText("maintenance");
+    rec.fileDialogAnswer = U(SavePath("a.exe"));
+    EXPECT_FALSE(DownloadLatestExecuteFile(nullptr));
+    EXPECT_TRUE(rec.fileDialogs.empty());
+
+    // Dialog cancelled: the installer is not fetched.
+    site.SetVersionText("1.5.0");
+    rec.fileDialogAnswer = wxString();
+    EXPECT_FALSE(DownloadLatestExecuteFile(nullptr));
+    EXPECT_EQ(rec.fileDialogs.size(), 1u);
+
+    // A folder that does not exist: a write error, shown.
+    rec.fileDialogAnswer = U(SavePath("missing/folder/a.exe"));
+    EXPECT_FALSE(DownloadLatestExecuteFile(nullptr));
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].text,
+              U("CURLエラーコード 23\n書き込みエラー。ローカルファイルシステム等にデータを書き込めませんでした。"));
+
+    for (const std::string& r : site.Requests()) EXPECT_EQ(r.find("TolvaneWindowsClient_"), std::string::npos) << r;
+    EXPECT_TRUE(SavedFiles().empty());
+}
+
+TEST_F(VersionCheckTest, GateOffersTheUpdateForEachVersionClass)
+{
+    struct Case {
+        const char* exeVer;
+        int answer;
+        bool chooseFile;
+        int installerStatus;
+        bool ok;
+        const char* messageId;
+        const char* message;
+        bool asked;
+        bool saved;
+    };
+    const char* const downloaded = "D:最新版プログラムのダウンロードが完了しました。プログラムを終了します。";
+    const char* const cancelled = "M:最新版プログラムのダウンロードを中断しました。";
+    const char* const serverError = "接続先 Tolvane サーバーが、本プログラムのバージョンに対応していません。";
+    const Case cases[] = {
+        {"1.0.0", wxYES, true, 200, true, "", "", false, false},
+        {"1.0.7", wxYES, true, 200, true, "", "", false, false},
+        {"1.x.0", wxYES, true, 200, false, "**SrvrVrsnErr*", serverError, false, false},
+        {"", wxYES, true, 200, false, "**SrvrVrsnErr*", serverError, false, false},
+        {"2.0.0", wxYES, true, 200, false, "**VerUpDwnldd*", downloaded, true, true},
+        {"1.2.0", wxYES, true, 200, false, "**VerUpDwnldd*", downloaded, true, true},
+        {"1.2.0", wxNO, true, 200, false, "**VerUpCncld*", cancelled, true, false},
+        {"1.2.0", wxYES, false, 200, false, "**VerUpCncld*", cancelled, true, false},
+        {"2.0.0", wxYES, true, 404, false, "**VerUpCncld*", cancelled, true, false},
+    };
+    site.SetVersionText("1.5.0");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.exeVer) + " answer " + std::to_string(c.answer));
+        SeamRecorder local;
+        const std::string target = Answer(local, c.answer, c.chooseFile, "gate" + std::to_string(n++) + ".exe");
+        site.SetInstallerStatus(c.installerStatus);
+        const size_t before = site.Requests().size();
+
+        picojson::value v;
+        wxString id, msg;
+        const std::string page = std::string("{\"messageid\":\"\",\"exe_ver\":\"") + c.exeVer + "\"}";
+        EXPECT_EQ(ParseJsonAndSendErrorMessage(nullptr, U(page), v, id, msg, true), c.ok);
+        EXPECT_EQ(id, U(c.messageId));
+        EXPECT_EQ(msg, U(c.message));
+
+        ASSERT_FALSE(local.messages.empty() && c.asked);
+        if (c.asked) {
+            EXPECT_EQ(local.messages[0].text, U(kGateQuestion));
+            EXPECT_EQ(local.messages[0].title, U("警告"));
+            EXPECT_EQ(local.messages[0].style, kQuestionStyle);
+        } else {
+            EXPECT_TRUE(local.messages.empty());
+            EXPECT_EQ(site.Requests().size(), before);
+        }
+        EXPECT_EQ(ReadFile(target), c.saved ? FakeInstaller("1.5.0") : "");
+    }
+}
+
+TEST_F(VersionCheckTest, TheDownloadNoticeEndsTheProgramAfterItsBox)
+{
+    site.SetVersionText("1.5.0");
+    rec.messageAnswer = wxYES;
+    rec.fileDialogAnswer = U(SavePath("x.exe"));
+    picojson::value v;
+    wxString id, msg;
+    ASSERT_FALSE(ParseJsonAndSendErrorMessage(nullptr, wxT("{\"exe_ver\":\"3.0.0\"}"), v, id, msg, true));
+    rec.messages.clear();
+    ShowTolvaneMessage(msg);
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].text, U("最新版プログラムのダウンロードが完了しました。プログラムを終了します。"));
+    EXPECT_EQ(rec.messages[0].title, U("情報"));
+    EXPECT_EQ(rec.endStatuses, std::vector<int>{-1});
+}
+
+namespace {
+
+class VersionCheckTlsTest : public VersionTestBase {
+protected:
+    ScopedTrustTestCa trust;
+};
+
+}  // namespace
+
+TEST_F(VersionCheckTlsTest, HttpsSiteIsUsedWhenItsCertificateIsTrusted)
+{
+    DownloadSite site(GetTestPki().serverCert, GetTestPki().serverKey);
+    UseDownloadSite(site.Base());
+    site.SetVersionText("1.7.0");
+    rec.messageAnswer = wxYES;
+    rec.fileDialogAnswer = U(SavePath("tls.exe"));
+    EXPECT_TRUE(CheckVersionFromMenu(nullptr));
+    EXPECT_EQ(ReadFile(SavePath("tls.exe")), FakeInstaller("1.7.0"));
+}
+
+TEST_F(VersionCheckTlsTest, HttpsSiteWithAnUnknownIssuerIsRefused)
+{
+    DownloadSite site(GetTestPki().strangerCert, GetTestPki().strangerKey);
+    UseDownloadSite(site.Base());
+    site.SetVersionText("1.7.0");
+    rec.messageAnswer = wxYES;
+    rec.fileDialogAnswer = U(SavePath("tls.exe"));
+    EXPECT_FALSE(CheckVersionFromMenu(nullptr));
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_TRUE(rec.messages[0].text.StartsWith(U("CURLエラーコード 60\n"))) << rec.messages[0].text;
+    EXPECT_TRUE(rec.fileDialogs.empty());
+    EXPECT_TRUE(SavedFiles().empty());
+}

@@ -1,0 +1,44 @@
+// The version check against the real stand-in service's download site.
+#include "VersionSiteFixture.h"
+
+#include "support/ServiceProcess.h"
+#include "transport/VersionCheck.h"
+
+#include <wx/defs.h>
+
+using namespace Tolvane;
+using namespace Tolvane::Testing;
+
+TEST_F(VersionTestBase, AgainstTheServiceDownloadSite)
+{
+    ScopedTrustTestCa trust;
+    ServiceProcess::Options options;
+    options.tlsCert = GetTestPki().serverCert;
+    options.tlsKey = GetTestPki().serverKey;
+    ServiceProcess service(options);
+
+    for (const std::string& base : {service.baseUrl(), service.tlsBaseUrl()}) {
+        SCOPED_TRACE(base);
+        UseDownloadSite(base + "/");
+
+        // The service publishes this client's own version at first.
+        service.admin({"set-version-text", "1.4.2"});
+        SeamRecorder latest;
+        EXPECT_FALSE(CheckVersionFromMenu(nullptr));
+        ASSERT_EQ(latest.messages.size(), 1u);
+        EXPECT_EQ(latest.messages[0].text, wxString::FromUTF8("お使いのプログラムのバージョンは最新版です。"));
+
+        service.admin({"set-version-text", "1.5.0"});
+        SeamRecorder update;
+        update.messageAnswer = wxYES;
+        const std::string target = SavePath("service-" + std::to_string(base.size()) + ".exe");
+        update.fileDialogAnswer = wxString::FromUTF8(target.c_str());
+        EXPECT_TRUE(CheckVersionFromMenu(nullptr));
+        ASSERT_EQ(update.fileDialogs.size(), 1u);
+        EXPECT_EQ(update.fileDialogs[0].defaultFile, wxT("TolvaneWindowsClient_1.5.0.exe"));
+        const std::string installer = ReadFile(target);
+        EXPECT_EQ(installer.compare(0, 2, "MZ"), 0);
+        EXPECT_NE(installer.find("1.5.0"), std::string::npos);
+        EXPECT_GT(installer.size(), 64u * 1024u);
+    }
+}
