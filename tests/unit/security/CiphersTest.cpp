@@ -3,16 +3,17 @@
 // so agreeing with our own inverse would prove nothing.
 #include "security/Ciphers.h"
 
+#include "FakeTools.h"
 #include "platform/Platform.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 using namespace Tolvane;
 using Tolvane::Testing::ReadFile;
+using Tolvane::Testing::ShellOutput;
 using Tolvane::Testing::TempDir;
 using Tolvane::Testing::WriteFile;
 
@@ -20,20 +21,6 @@ namespace {
 
 const wxString kKey = wxT("Lx8*Cn1@Wg6#Zd3+");
 const wxString kIv = wxT("Ym5!Iu2=Rs7~Fb4^");
-
-// Standard output of a shell command line built by the test itself.
-std::string Shell(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int rc = pclose(p);
-    if (status != nullptr) *status = rc;
-    return out;
-}
 
 std::string Hex(const std::string& bytes)
 {
@@ -56,7 +43,7 @@ std::string OpensslDecrypt(const TempDir& dir, const wxString& base64, const std
                             const std::string& iv)
 {
     WriteFile(dir.file("in.b64"), std::string(base64.ToAscii()) + "\n");
-    return Shell("openssl enc -d -aes-128-cbc -a -A -K " + OpensslKey(key) + " -iv " +
+    return ShellOutput("openssl enc -d -aes-128-cbc -a -A -K " + OpensslKey(key) + " -iv " +
                  OpensslKey(iv) + " -in " + dir.file("in.b64") + " 2>/dev/null");
 }
 
@@ -148,7 +135,7 @@ TEST(Ciphers, GetDecStrReadsWhatOpensslEnciphers)
     TempDir dir;
     WriteFile(dir.file("plain"), "\x93\xfa\x96\x7b-key material");  // CP932 "日本"
     for (const char* flag : {"-A", ""}) {  // one line, and openssl's own line breaks
-        const std::string b64 = Shell(std::string("openssl enc -aes-128-cbc -a ") + flag + " -K " +
+        const std::string b64 = ShellOutput(std::string("openssl enc -aes-128-cbc -a ") + flag + " -K " +
                                       OpensslKey("Lx8*Cn1@Wg6#Zd3+") + " -iv " +
                                       OpensslKey("Ym5!Iu2=Rs7~Fb4^") + " -in " + dir.file("plain"));
         ASSERT_FALSE(b64.empty());
@@ -193,7 +180,7 @@ TEST(Ciphers, Sha1HexAgreesWithSha1sum)
     };
     for (const auto& c : cases) {
         WriteFile(dir.file("in"), c.bytes);
-        const std::string expected = Shell("sha1sum " + dir.file("in")).substr(0, 40);
+        const std::string expected = ShellOutput("sha1sum " + dir.file("in")).substr(0, 40);
         EXPECT_EQ(Sha1Hex(c.text), wxString::FromAscii(expected.c_str())) << c.bytes;
     }
     EXPECT_EQ(Sha1Hex(wxString()), wxT("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
@@ -218,12 +205,12 @@ protected:
     void SetUp() override
     {
         int rc = 0;
-        Shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out " +
+        ShellOutput("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out " +
                   dir.file("key.pem") + " 2>/dev/null",
               &rc);
         ASSERT_EQ(rc, 0);
         publicKey = wxString::FromAscii(
-            Shell("openssl pkey -in " + dir.file("key.pem") + " -pubout -outform DER | base64 -w0")
+            ShellOutput("openssl pkey -in " + dir.file("key.pem") + " -pubout -outform DER | base64 -w0")
                 .c_str());
         ASSERT_FALSE(publicKey.empty());
     }
@@ -231,8 +218,8 @@ protected:
     std::string Decrypt(const wxString& base64)
     {
         WriteFile(dir.file("c.b64"), std::string(base64.ToAscii()));
-        Shell("base64 -d " + dir.file("c.b64") + " > " + dir.file("c.bin"));
-        return Shell("openssl pkeyutl -decrypt -inkey " + dir.file("key.pem") +
+        ShellOutput("base64 -d " + dir.file("c.b64") + " > " + dir.file("c.bin"));
+        return ShellOutput("openssl pkeyutl -decrypt -inkey " + dir.file("key.pem") +
                      " -pkeyopt rsa_padding_mode:pkcs1 -in " + dir.file("c.bin") + " 2>/dev/null");
     }
 

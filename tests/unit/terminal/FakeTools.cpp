@@ -23,7 +23,7 @@ void FakeTools::Install(const std::string& name, const std::string& body)
     ::chmod(path.c_str(), 0755);
 }
 
-std::string ShellOutput(const std::string& command)
+std::string ShellOutput(const std::string& command, int* status)
 {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
@@ -31,7 +31,8 @@ std::string ShellOutput(const std::string& command)
     char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
+    const int rc = pclose(p);
+    if (status != nullptr) *status = rc;
     return out;
 }
 

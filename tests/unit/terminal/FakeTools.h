@@ -25,8 +25,9 @@ private:
     std::unique_ptr<ScopedEnv> path_;
 };
 
-/// Runs a shell command line and returns its standard output.
-std::string ShellOutput(const std::string& command);
+/// Runs a shell command line and returns its standard output (and, when
+/// status is given, its wait status).
+std::string ShellOutput(const std::string& command, int* status = nullptr);
 
 }  // namespace Testing
 }  // namespace Tolvane
