@@ -1,0 +1,237 @@
+// The identifier read on this machine through the real wmic stand-in (and,
+// with the stand-in out of the way, through the enciphered scripts), and the
+// stand-in's output checked line by line against the tool's format.
+#include "terminal/CommandRunner.h"
+#include "terminal/TerminalId.h"
+
+#include "FakeTools.h"
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace Tolvane;
+using Tolvane::Testing::FakeTools;
+using Tolvane::Testing::ReadFile;
+using Tolvane::Testing::ScopedAppData;
+using Tolvane::Testing::ScopedEnv;
+using Tolvane::Testing::SeamRecorder;
+using Tolvane::Testing::ShellOutput;
+
+namespace {
+
+std::string BinDir()
+{
+    const char* d = std::getenv("TOLVANE_BIN_DIR");
+    return d ? d : "";
+}
+
+std::string StandIn() { return BinDir() + "/wmic"; }
+
+Platform::ProgramResult Ask(const std::string& query, Platform::OutputCapture capture)
+{
+    std::vector<std::string> argv{StandIn()};
+    size_t start = 0;
+    while (start < query.size()) {
+        size_t end = query.find(' ', start);
+        if (end == std::string::npos) end = query.size();
+        argv.push_back(query.substr(start, end - start));
+        start = end + 1;
+    }
+    return Platform::RunProgram(argv, capture);
+}
+
+std::vector<std::string> CrCrLfLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < out.size()) {
+        const size_t end = out.find("\r\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back("UNTERMINATED:" + out.substr(start));
+            break;
+        }
+        lines.push_back(out.substr(start, end - start));
+        start = end + 3;
+    }
+    return lines;
+}
+
+std::string TrimRight(std::string s)
+{
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// Every column query the identifier sends, with the header it expects.
+const std::pair<const char*, const char*> kColumnQueries[] = {
+    {"OS get SerialNumber", "SerialNumber"},
+    {"BIOS get Description", "Description"},
+    {"BIOS get Manufacturer", "Manufacturer"},
+    {"BIOS get SerialNumber", "SerialNumber"},
+    {"CPU get ProcessorId", "ProcessorId"},
+    {"path Win32_OperatingSystem get SerialNumber", "SerialNumber"},
+    {"path Win32_BIOS get Description", "Description"},
+    {"path Win32_BIOS get Manufacturer", "Manufacturer"},
+    {"path Win32_BIOS get SerialNumber", "SerialNumber"},
+    {"path Win32_Processor get ProcessorId", "ProcessorId"},
+    {"path Win32_OperatingSystem get InstallDate", "InstallDate"},
+    {"path Win32_ComputerSystemProduct get IdentifyingNumber", "IdentifyingNumber"},
+    {"path Win32_ComputerSystemProduct get UUID", "UUID"},
+    {"path Win32_ComputerSystem get Manufacturer", "Manufacturer"},
+    {"path Win32_ComputerSystem get Model", "Model"},
+    {"path CIM_PhysicalMemory get SerialNumber", "SerialNumber"},
+    {"path Win32_OperatingSystem get Version", "Version"},
+    {"path Win32_OperatingSystem get SystemDrive", "SystemDrive"},
+};
+
+}  // namespace
+
+TEST(WmicStandIn, PrintsEveryQueryInTheToolsColumnFormat)
+{
+    for (const auto& q : kColumnQueries) {
+        SCOPED_TRACE(q.first);
+        const Platform::ProgramResult r = Ask(q.first, Platform::OutputCapture::StdoutOnly);
+        ASSERT_TRUE(r.started);
+        if (r.output.empty()) continue;  // no instances (memory modules without root): said on stderr
+        const std::vector<std::string> lines = CrCrLfLines(r.output);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(TrimRight(lines.front()), q.second);
+        EXPECT_EQ(lines.back(), "");  // the closing blank line
+        const size_t width = lines.front().size();
+        EXPECT_GE(width, std::string(q.second).size() + 2);  // padded by at least two blanks
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].size(), width) << lines[i];
+            EXPECT_EQ(lines[i].substr(lines[i].size() - 2), "  ");
+        }
+    }
+}
+
+TEST(WmicStandIn, ValuesComeFromTheSystem)
+{
+    const auto value = [](const char* query) {
+        const std::vector<std::string> lines =
+            CrCrLfLines(Ask(query, Platform::OutputCapture::StdoutOnly).output);
+        return lines.size() >= 2 ? TrimRight(lines[1]) : std::string();
+    };
+    EXPECT_EQ(value("path Win32_OperatingSystem get Version"), "10.0.0");
+    EXPECT_EQ(value("path Win32_OperatingSystem get SystemDrive"), "/");
+    const std::string id = ShellOutput("cat /etc/machine-id 2>/dev/null | cut -c1-20 | tr a-f A-F");
+    if (id.size() > 20) {
+        EXPECT_EQ(value("OS get SerialNumber"), id.substr(0, 5) + "-" + id.substr(5, 5) + "-" +
+                                                    id.substr(10, 5) + "-" + id.substr(15, 5));
+        EXPECT_EQ(value("path Win32_OperatingSystem get InstallDate") + "\n",
+                  ShellOutput("date -u -r /etc/machine-id +%Y%m%d%H%M%S.000000+000"));
+    }
+    // Family/model/stepping of the signature agree with the kernel's view.
+    const std::string pid = value("CPU get ProcessorId");
+    ASSERT_EQ(pid.size(), 16u);
+    const unsigned long eax = std::stoul(pid.substr(8), nullptr, 16);
+    const int family = static_cast<int>((eax >> 8) & 0xF) +
+                       (((eax >> 8) & 0xF) == 0xF ? static_cast<int>((eax >> 20) & 0xFF) : 0);
+    EXPECT_EQ(std::to_string(family) + "\n",
+              ShellOutput("awk -F': ' '/^cpu family/ { print $2; exit }' /proc/cpuinfo"));
+}
+
+TEST(WmicStandIn, FollowsTheSystemDiskAssociationsAsNameValueLines)
+{
+    const std::string root =
+        ShellOutput("awk '$5 == \"/\" { mm = $3 } END { print mm }' /proc/self/mountinfo");
+    const std::string partition =
+        Ask("path Win32_LogicalDisk where (DeviceID='/') assoc:list "
+            "/AssocClass:Win32_LogicalDiskToPartition /ResultClass:Win32_DiskPartition",
+            Platform::OutputCapture::StdoutAndStderr)
+            .output;
+    if (root.compare(0, 2, "0:") == 0) {  // not on a block device (overlay in a container)
+        EXPECT_EQ(partition, "No Instance(s) Available.\r\r\n");
+        return;
+    }
+    const std::vector<std::string> lines = CrCrLfLines(partition);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "");
+    EXPECT_EQ(lines.back(), "");
+    ASSERT_EQ(lines[2].compare(0, 9, "DeviceID="), 0) << lines[2];
+    const std::string dev = lines[2].substr(9);
+    const std::string disk =
+        Ask("path Win32_DiskPartition where (DeviceID='" + dev +
+                "') assoc:list /AssocClass:Win32_DiskDriveToDiskPartition /ResultClass:Win32_DiskDrive",
+            Platform::OutputCapture::StdoutAndStderr)
+            .output;
+    EXPECT_NE(disk.find("\r\r\nDeviceID="), std::string::npos) << disk;
+    for (const std::string& l : CrCrLfLines(disk))
+        EXPECT_TRUE(l.empty() || l.find('=') != std::string::npos) << l;
+}
+
+TEST(WmicStandIn, QueriesItCannotAnswerGetTheToolsMessagesOnStandardError)
+{
+    const struct {
+        const char* query;
+        const char* stderrStart;
+    } cases[] = {
+        {"path Win32_NoSuchClass get Name", "Node - "},
+        {"path Win32_BIOS get NoSuchProperty", "Node - "},
+        {"NOSUCHALIAS get Name", "NOSUCHALIAS - Alias not found.\r\r\n"},
+        {"path Win32_LogicalDisk where (DeviceID='Z:') assoc:list "
+         "/AssocClass:Win32_LogicalDiskToPartition /ResultClass:Win32_DiskPartition",
+         "No Instance(s) Available.\r\r\n"},
+        {"path Win32_DiskPartition where (DeviceID='../../etc') assoc:list "
+         "/AssocClass:Win32_DiskDriveToDiskPartition /ResultClass:Win32_DiskDrive",
+         "No Instance(s) Available.\r\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(Ask(c.query, Platform::OutputCapture::StdoutOnly).output, "");
+        const std::string both = Ask(c.query, Platform::OutputCapture::StdoutAndStderr).output;
+        EXPECT_EQ(both.compare(0, std::string(c.stderrStart).size(), c.stderrStart), 0) << both;
+    }
+}
+
+class ThisMachine : public ::testing::Test {
+protected:
+    void SetUp() override { ForgetWinVersion(); }
+    void TearDown() override { ForgetWinVersion(); }
+
+    // Two identifier readings of one key version: both succeed and agree.
+    void ExpectSameRecordTwice(const char* keyVersion)
+    {
+        SCOPED_TRACE(keyVersion);
+        WinIdRecord first, second;
+        ASSERT_TRUE(GetWinId(wxString::FromUTF8(keyVersion), first));
+        ASSERT_TRUE(GetWinId(wxString::FromUTF8(keyVersion), second));
+        EXPECT_EQ(first.marker1, wxT("W"));
+        EXPECT_EQ(first.marker2, wxT("I"));
+        EXPECT_EQ(first.pcid1.size(), 40u);
+        EXPECT_NE(first.pcid1, first.pcid2);
+        EXPECT_EQ(first.pcid1, second.pcid1);
+        EXPECT_EQ(first.pcid2, second.pcid2);
+        EXPECT_TRUE(seams.messages.empty());
+    }
+
+    ScopedAppData appData;
+    SeamRecorder seams;
+};
+
+TEST_F(ThisMachine, StandInGivesTheSameRecordTwice)
+{
+    ScopedEnv path("PATH", (BinDir() + ":" + std::getenv("PATH")).c_str());
+    EXPECT_DOUBLE_EQ(GetWinVersion(), 10.0);
+    for (const char* version : {"0", "1", "2", "3"}) ExpectSameRecordTwice(version);
+    EXPECT_FALSE(GetPcIdFromWmicV3().empty());
+    // Two readings per call, one short pause between them.
+    EXPECT_EQ(seams.pauses.front(), 500);
+}
+
+TEST_F(ThisMachine, ScriptsStandInWhenTheToolGivesNothing)
+{
+    FakeTools tools;
+    tools.Install("wmic", "exit 1");  // found first, prints nothing
+    EXPECT_EQ(GetPcIdFromWmicV3(), wxString());
+    EXPECT_DOUBLE_EQ(GetWinVersion(), 10.0);  // from the version script
+    const wxString raw = GetPcIdFromVbsV3();
+    EXPECT_FALSE(raw.empty());
+    EXPECT_EQ(GetPcIdFromVbsV3(), raw);
+    for (const char* version : {"0", "1", "2", "3"}) ExpectSameRecordTwice(version);
+}
