@@ -115,6 +115,11 @@ std::string PercentEncode(const std::string& bytes) {
     return out;
 }
 
+std::string HtmlPage(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"UTF-8\"><title>" + title +
+           "</title></head>\n<body>\n" + body + "\n</body></html>\n";
+}
+
 std::string HtmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -147,9 +152,12 @@ RequestKey IssueRequestKey(Context& ctx, const std::string& kind, const std::str
 }
 
 std::optional<RequestKey> UsableRequestKey(Context& ctx, const std::string& reqkey,
-                                           const std::string& jsessionid) {
+                                           const std::string& jsessionid,
+                                           std::initializer_list<const char*> kinds) {
     auto k = ctx.store.findRequestKey(reqkey);
-    if (!k || k->state == kUsed || Now() - k->created > kRequestKeyLifetime ||
+    bool kindOk = false;
+    for (const char* kind : kinds) kindOk = kindOk || (k && k->kind == kind);
+    if (!kindOk || k->state == kUsed || Now() - k->created > kRequestKeyLifetime ||
         !SameSecret(k->jsessionid, jsessionid)) {
         return std::nullopt;
     }

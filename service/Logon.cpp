@@ -3,91 +3,20 @@
 #include "Crypto.h"
 #include "Service.h"
 
-#include <algorithm>
-#include <set>
-#include <sstream>
 
 namespace TolvaneService {
 
 namespace {
 
-// A key version as the client sends it: "1", "2" or "3"; 0 for anything else.
-int KeyVersionOf(const std::string& text) {
-    return text == "1" || text == "2" || text == "3" ? text[0] - '0' : 0;
-}
-
-std::string TriedVersions(Context& ctx, const std::string& reqkey) {
-    return ctx.store.setting("tried:" + reqkey, "");
-}
-
 std::string StepA(Context& ctx, const ExchangeRequest& rq) {
-    const std::string p1 = rq.field("p1"), p2 = rq.field("p2"), reqkey = rq.field("p3");
-    const std::string marker1 = rq.field("p4"), marker2 = rq.field("p5"), p6 = rq.field("p6");
+    const std::string reqkey = rq.field("p3");
     std::lock_guard<std::recursive_mutex> lock(ctx.store.mutex());
-    if (!UsableRequestKey(ctx, reqkey, rq.jsessionid)) return Refusal(Msg::kRequestInvalid);
-    std::string rawUser, userId, pcid1;
-    if (marker1 != "W" || marker2 != "I" ||
-        !AesDecryptText(p1, ctx.texts.logonKey, ctx.texts.logonIv, rawUser) ||
-        !AesDecryptText(p2, ctx.texts.logonKey, ctx.texts.logonIv, pcid1) ||
-        !ClientTextToUtf8(rawUser, userId) || !IsDigest(pcid1)) {
-        return Refusal(Msg::kCannotProceed);
+    if (!UsableRequestKey(ctx, reqkey, rq.jsessionid, {"logon", "account"})) {
+        return Refusal(Msg::kRequestInvalid);
     }
-    std::string digest;
-    if (!UserDigest(ctx, userId, digest)) return Refusal(Msg::kBadUserOrPassword);
-    const int version = KeyVersionOf(p6);
-    if (version == 0) return Refusal(Msg::kCannotProceed);
-
-    const std::string triedKey = "tried:" + reqkey;
-    if (auto terminal = ctx.store.findTerminal(userId, version, pcid1)) {
-        ctx.store.removeSetting(triedKey);
-        std::string pcid2;
-        if (!Unseal(ctx.masterKey, terminal->pcid2, pcid2) || pcid2.size() < 40) {
-            return Refusal(Msg::kCannotProceed);
-        }
-        const std::string k1x = RandomToken(16), k2x = RandomToken(16);
-        Logon logon;
-        logon.logonId = RandomToken(32);
-        logon.reqkey = reqkey;
-        logon.userId = userId;
-        logon.terminalId = terminal->id;
-        logon.keyVersion = version;
-        logon.sealedKeys = Seal(ctx.masterKey, k1x + k2x);
-        logon.stage = kStageA;
-        logon.created = Now();
-        ctx.store.addLogon(logon);
-        return JsonObject()
-            .add("r", "S")
-            .add("id", logon.logonId)
-            .add("k1", AesEncryptText(k1x, pcid2.substr(0, 16), pcid2.substr(16, 16)))
-            .add("k2", AesEncryptText(k2x, pcid2.substr(8, 16), pcid2.substr(24, 16)))
-            .str();
-    }
-
-    // Not known under this version: let the client try another version the user has a PC
-    // under, each at most once per page, so the exchange cannot circle.
-    std::string tried = TriedVersions(ctx, reqkey) + p6;
-    std::set<int> candidates;
-    for (const auto& t : ctx.store.terminalsOf(userId)) {
-        if (tried.find(static_cast<char>('0' + t.keyVersion)) == std::string::npos) {
-            candidates.insert(t.keyVersion);
-        }
-    }
-    if (candidates.empty()) {
-        ctx.store.removeSetting(triedKey);
-        return Refusal(Msg::kTerminalUnknown);
-    }
-    ctx.store.setSetting(triedKey, tried);
-    const int current = ctx.currentKeyVersion();
-    const int next = candidates.count(current) ? current : *candidates.rbegin();
-    return JsonObject().add("r", "P").add("v", std::to_string(next)).str();
-}
-
-std::optional<Logon> LiveLogon(Context& ctx, const std::string& logonId, int stage) {
-    auto logon = ctx.store.findLogon(logonId);
-    if (!logon || logon->stage != stage || Now() - logon->created > kLogonLifetime) {
-        return std::nullopt;
-    }
-    return logon;
+    const PcClaim claim{rq.field("p1"), rq.field("p2"), rq.field("p4"), rq.field("p5"),
+                        rq.field("p6")};
+    return IdentifyPc(ctx, claim, ctx.texts.logonKey, ctx.texts.logonIv, reqkey).reply;
 }
 
 std::string StepB(Context& ctx, const ExchangeRequest& rq) {
@@ -95,18 +24,18 @@ std::string StepB(Context& ctx, const ExchangeRequest& rq) {
     const std::string p4 = rq.field("p4");
     std::lock_guard<std::recursive_mutex> lock(ctx.store.mutex());
     auto logon = LiveLogon(ctx, id, kStageA);
-    if (!logon || logon->reqkey != reqkey || !UsableRequestKey(ctx, reqkey, rq.jsessionid)) {
+    if (!logon || logon->reqkey != reqkey ||
+        !UsableRequestKey(ctx, reqkey, rq.jsessionid, {"logon", "account"})) {
         return Refusal(Msg::kRequestInvalid);
     }
     // The logon id answers one password only; a retry starts again with step A.
     logon->stage = kStageSpent;
     ctx.store.updateLogon(*logon);
-    std::string keys, sent, digest;
-    if (KeyVersionOf(p4) != logon->keyVersion || !Unseal(ctx.masterKey, logon->sealedKeys, keys) ||
-        keys.size() != 32) {
+    std::string key, iv, sent, digest;
+    if (KeyVersionOf(p4) != logon->keyVersion || !StepKeys(ctx, *logon, key, iv)) {
         return Refusal(Msg::kCannotProceed);
     }
-    if (!AesDecryptText(p2, keys.substr(0, 16), keys.substr(16, 16), sent) ||
+    if (!AesDecryptText(p2, key, iv, sent) ||
         !UserDigest(ctx, logon->userId, digest) || !SameSecret(sent, digest)) {
         return Refusal(Msg::kBadUserOrPassword);
     }
@@ -127,7 +56,7 @@ std::string StepC(Context& ctx, const ExchangeRequest& rq) {
     }
     auto logon = ctx.store.latestLogon(userId, kStageB);
     if (!logon || Now() - logon->created > kLogonLifetime ||
-        !UsableRequestKey(ctx, logon->reqkey, rq.jsessionid)) {
+        !UsableRequestKey(ctx, logon->reqkey, rq.jsessionid, {"logon", "account"})) {
         return Refusal(Msg::kRequestInvalid);
     }
     const RsaKeyPair pair = GenerateRsaKeyPair();
@@ -151,7 +80,7 @@ std::string StepD(Context& ctx, const ExchangeRequest& rq) {
     auto logon = token.empty() ? std::nullopt : ctx.store.logonByToken(token);
     if (!logon || logon->stage != kStageC || logon->logonId != id ||
         Now() - logon->created > kLogonLifetime ||
-        !UsableRequestKey(ctx, logon->reqkey, rq.jsessionid)) {
+        !UsableRequestKey(ctx, logon->reqkey, rq.jsessionid, {"logon", "account"})) {
         return Refusal(Msg::kRequestInvalid);
     }
     // The token and its key pair serve one step D.

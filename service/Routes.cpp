@@ -11,14 +11,10 @@ namespace TolvaneService {
 
 namespace {
 
-const char* const kHtml = "text/html; charset=UTF-8";
-const char* const kJson = "application/json; charset=UTF-8";
+const char* const kHtml = kHtmlType;
+const char* const kJson = kJsonType;
 const char* const kSvh = "/tolvane/svh";
 
-std::string Page(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"UTF-8\"><title>" + title +
-           "</title></head>\n<body>\n" + body + "\n</body></html>\n";
-}
 
 // The procedure page of the given kind, with a fresh request key and server session.
 // The registration page names its endpoint with scheme and host; the others give a path.
@@ -51,7 +47,7 @@ std::string ProcedurePage(Context& ctx, const httplib::Request& req, const std::
             .add("reissuepwd_enable", true)
             .add("pwd_change_enable", true)
             .add("viewpcinfo_enable", false)
-            .add("userconfig", std::string(kSvh) + "?toid=a.UserConfig")
+            .add("userconfig", ctx.baseAddress(req) + kSvh + "?toid=a.UserConfig")
             .add("saveUserinfoEnable", 1);
     }
     return page.str();
@@ -73,11 +69,13 @@ std::string GatewayPage() {
            "</form><!-- tolvane -->\n</body></html>\n";
 }
 
-std::string ManagerPage(const std::string& toid) {
+// The manager site's hand-over page: its title differs between a target site ("[Tolvane]")
+// and the account pages' sign-on ("Tolvane").
+std::string ManagerPage(const std::string& toid, const std::string& title = "[Tolvane]") {
     const std::string link = std::string(kSvh) + "?toid=" + toid;
     return "<!DOCTYPE html>\n<html><head><meta charset=\"UTF-8\">"
            "<meta http-equiv=\"refresh\" content=\"0; URL=" + link + "\">\n"
-           "<title>[Tolvane]</title></head>\n<body>\n"
+           "<title>" + title + "</title></head>\n<body>\n"
            "<a href=\"" + link + "\">Tolvane</a>\n</body></html>\n";
 }
 
@@ -103,7 +101,7 @@ void HandBack(Context& ctx, const httplib::Request& req, httplib::Response& res)
     auto key = reqkey.empty() ? std::nullopt : ctx.store.findRequestKey(reqkey);
     if (!key || key->state != kAuthenticated || Now() - key->created > kRequestKeyLifetime) {
         res.status = 403;
-        res.set_content(Page("Tolvane", "<p>この要求は無効です。もう一度ログインしてください。</p>"),
+        res.set_content(HtmlPage("Tolvane", "<p>この要求は無効です。もう一度ログインしてください。</p>"),
                         kHtml);
         return;
     }
@@ -113,24 +111,33 @@ void HandBack(Context& ctx, const httplib::Request& req, httplib::Response& res)
         body += "<p><a href=\"" + HtmlEscape(key->target) + "\">" + HtmlEscape(key->target) +
                 "</a></p>\n";
     }
-    res.set_content(Page("Tolvane", body), kHtml);
+    res.set_content(HtmlPage("Tolvane", body), kHtml);
 }
 
-void Svh(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-    const std::string toid = Param(req, "toid");
-    if (toid == "login" || toid == "a.Welcome" || toid == "signon") {
+PageTable ServicePages() {
+    PageTable pages;
+    auto logon = [](Context& ctx, const httplib::Request& req, httplib::Response& res) {
         LogonPage(ctx, req, Param(req, "ref"), res);
-    } else if (toid == "account") {
+    };
+    pages["login"] = logon;
+    pages["a.Welcome"] = logon;
+    auto account = [](Context& ctx, const httplib::Request& req, httplib::Response& res) {
         res.set_content(ProcedurePage(ctx, req, "account", ""), kJson);
-    } else if (toid == "m.MSetpcPage") {
+    };
+    pages["account"] = account;
+    pages["signon"] = account;
+    pages["a.UserConfig"] = [](Context&, const httplib::Request&, httplib::Response& res) {
+        res.set_content(ManagerPage("signon", "Tolvane"), kHtml);
+    };
+    pages["m.MSetpcPage"] = [](Context& ctx, const httplib::Request& req, httplib::Response& res) {
         res.set_content(ProcedurePage(ctx, req, "registration", ""), kJson);
-    } else if (toid == "m.MComp") {
-        res.set_content(Page("Tolvane", "<h1>Tolvane</h1>\n<p>端末登録が完了しました。</p>"), kHtml);
-    } else if (toid == "w.WRtnResult") {
-        HandBack(ctx, req, res);
-    } else {
-        throw BadRequest("unknown page");
-    }
+    };
+    pages["m.MComp"] = [](Context&, const httplib::Request&, httplib::Response& res) {
+        res.set_content(HtmlPage("Tolvane", "<h1>Tolvane</h1>\n<p>端末登録が完了しました。</p>"), kHtml);
+    };
+    pages["w.WRtnResult"] = HandBack;
+    AddPasswordPages(pages);
+    return pages;
 }
 
 void Endpoint(Context& ctx, const ExchangeTable& table, const httplib::Request& req,
@@ -170,6 +177,7 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
     auto table = std::make_shared<ExchangeTable>();
     AddLogonExchanges(*table);
     AddAccountExchanges(*table);
+    AddPasswordExchanges(*table);
 
     server.set_pre_routing_handler([&ctx](const httplib::Request& req, httplib::Response& res) {
         const long delay = std::atol(ctx.store.setting(Setting::kFaultDelay, "0").c_str());
@@ -200,7 +208,7 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
 
     server.Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(
-            Page("Tolvane demo sites",
+            HtmlPage("Tolvane demo sites",
                  "<h1>Tolvane demo sites</h1><ul>\n"
                  "<li><a href=\"/site/plain\">/site/plain</a></li>\n"
                  "<li><a href=\"/site/gateway\">/site/gateway</a></li>\n"
@@ -209,7 +217,7 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
             kHtml);
     });
     server.Get("/site/plain", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(Page("Tolvane demo: plain site",
+        res.set_content(HtmlPage("Tolvane demo: plain site",
                              "<h1>社内ポータル</h1><p>This page is not protected.</p>"),
                         kHtml);
     });
@@ -247,20 +255,35 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
         }
         LogonPage(ctx, req, "", res);
     });
-    server.Get(kSvh, [&ctx](const httplib::Request& req, httplib::Response& res) {
-        Svh(ctx, req, res);
+    auto pages = std::make_shared<PageTable>(ServicePages());
+    server.Get(kSvh, [&ctx, pages](const httplib::Request& req, httplib::Response& res) {
+        const auto it = pages->find(Param(req, "toid"));
+        if (it == pages->end()) throw BadRequest("unknown page");
+        it->second(ctx, req, res);
     });
-    server.Post(R"(/tolvane/sve(;jsessionid=([A-Za-z0-9]*))?)",
-                [&ctx, table](const httplib::Request& req, httplib::Response& res) {
-                    Endpoint(ctx, *table, req, res);
-                });
+    // The account pages' sign-on hand-over is posted (with an empty form).
+    server.Post(kSvh, [&ctx](const httplib::Request& req, httplib::Response& res) {
+        if (Param(req, "toid") != "signon") throw BadRequest("unknown page");
+        res.set_content(ProcedurePage(ctx, req, "account", ""), kJson);
+    });
+    const char* const sve = R"(/tolvane/sve(;jsessionid=([A-Za-z0-9]*))?)";
+    server.Post(sve, [&ctx, table](const httplib::Request& req, httplib::Response& res) {
+        Endpoint(ctx, *table, req, res);
+    });
+    // The browser's last stop after a password reissue.
+    server.Get(sve, [](const httplib::Request& req, httplib::Response& res) {
+        if (Param(req, "toid") != "w.WReissuePwd" || Param(req, "st") != "F") {
+            throw BadRequest("unknown page");
+        }
+        res.set_content(HtmlPage("Tolvane", "<h1>Tolvane</h1>\n<p>パスワードを再設定しました。</p>"), kHtml);
+    });
     server.Get("/tolvane/outbox", [&ctx](const httplib::Request&, httplib::Response& res) {
         std::string body = "<h1>Outbox</h1>\n";
         for (const auto& m : ctx.store.mails()) {
             body += "<h2>" + HtmlEscape(m.subject) + "</h2><p>To: " + HtmlEscape(m.recipient) +
                     "</p><pre>" + HtmlEscape(m.body) + "</pre>\n";
         }
-        res.set_content(Page("Tolvane outbox", body), kHtml);
+        res.set_content(HtmlPage("Tolvane outbox", body), kHtml);
     });
 
     auto versionText = [&ctx](const httplib::Request&, httplib::Response& res) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -23,10 +24,10 @@ struct BadRequest : std::runtime_error {
 struct SharedTexts {
     std::string logonKey = "Tn5^Rb8*Ck3=Yh6~";
     std::string logonIv = "Qw7+Lp2#Zx9!Mv4&";
-    std::string pwchangeKey;
-    std::string pwchangeIv;
-    std::string reissueKey;
-    std::string reissueIv;
+    std::string pwchangeKey = "Np6&Xr3*Bm8#Kt1=";
+    std::string pwchangeIv = "Ue2@Wq7!Ja4^Ls9+";
+    std::string reissueKey = "Gf1#Vk6+Ot3&Ea8*";
+    std::string reissueIv = "Hc4~Dz9^Sj2!Pw7@";
     /// Reads name=value lines; unknown names are refused (false, with the line in error).
     bool load(const std::string& path, std::string& error);
 };
@@ -52,6 +53,7 @@ namespace Setting {
 inline const char* const kKeyVersion = "key_version";      // default "2"
 inline const char* const kExeVer = "exe_ver";              // default "1.0.0"
 inline const char* const kVersionText = "version_text";    // default "1.4.2"
+inline const char* const kPasswordPolicy = "password_policy";  // default "8,32,1,1,0"
 inline const char* const kFaultStatus = "fault_status";
 inline const char* const kFaultStatusPath = "fault_status_path";
 inline const char* const kFaultDelay = "fault_delay_ms";
@@ -72,6 +74,7 @@ using ExchangeHandler = std::function<std::string(Context&, const ExchangeReques
 using ExchangeTable = std::map<std::string, ExchangeHandler>;
 void AddLogonExchanges(ExchangeTable& table);
 void AddAccountExchanges(ExchangeTable& table);
+void AddPasswordExchanges(ExchangeTable& table);
 
 /// Registers every route (sites, procedure pages, endpoint, hand-back, download site).
 void AddRoutes(httplib::Server& server, Context& ctx);
@@ -105,6 +108,11 @@ inline const char* const kTerminalUnknown =
 inline const char* const kRequestInvalid =
     "リクエストが無効です。<br />もう一度ログイン画面から操作してください。";
 inline const char* const kCannotProceed = "処理を続行できません。";
+inline const char* const kSameAsOld = "新パスワードには旧パスワードと同じ値は指定できません。";
+inline const char* const kReissueMailSent =
+    "パスワード再設定のご案内を登録メールアドレスに送信しました。<br />メールに記載のアドレスから再設定を行ってください。";
+inline const char* const kReissueInvalid =
+    "このパスワード再設定のご案内は無効か、有効期限が切れています。";
 inline const char* const kNumberInvalid = "初期設定番号が正しくないか、有効期限が切れています。";
 }  // namespace Msg
 
@@ -113,11 +121,49 @@ inline constexpr int64_t kRequestKeyLifetime = 30 * 60;
 inline constexpr int64_t kLogonLifetime = 10 * 60;
 inline constexpr int64_t kNumberLifetime = 7 * 24 * 60 * 60;
 
+/// Pages served under the hand-back path besides the procedure pages, keyed by "toid":
+/// each fills the response.
+using PageHandler = std::function<void(Context&, const httplib::Request&, httplib::Response&)>;
+using PageTable = std::map<std::string, PageHandler>;
+void AddPasswordPages(PageTable& pages);
+/// A complete HTML page.
+std::string HtmlPage(const std::string& title, const std::string& body);
+inline const char* const kHtmlType = "text/html; charset=UTF-8";
+inline const char* const kJsonType = "application/json; charset=UTF-8";
+
 /// Issues a request key and server session for a procedure page.
 RequestKey IssueRequestKey(Context& ctx, const std::string& kind, const std::string& target);
-/// A request key that may still be used with this session id (not used, not expired).
+/// A request key of one of the given kinds that may still be used with this session id
+/// (not used, not expired).
 std::optional<RequestKey> UsableRequestKey(Context& ctx, const std::string& reqkey,
-                                           const std::string& jsessionid);
+                                           const std::string& jsessionid,
+                                           std::initializer_list<const char*> kinds);
+
+/// What the client sends to identify user and PC (enciphered user ID and first digest, the two
+/// markers, the key version).
+struct PcClaim {
+    std::string user;
+    std::string pcid1;
+    std::string marker1;
+    std::string marker2;
+    std::string keyVersion;
+};
+/// Checks user and PC under the given cipher texts; answers "S" with a new logon (id and the
+/// step key pair under the PC's second digest, bound to binding), "P" with another key version
+/// the user has a PC under, or a refusal.
+struct Identified {
+    enum Outcome { kKnown, kRetry, kRefused } outcome = kRefused;
+    std::string reply;
+    Logon logon;  // with kKnown
+};
+Identified IdentifyPc(Context& ctx, const PcClaim& claim, const std::string& key,
+                      const std::string& iv, const std::string& binding);
+/// A logon at the given stage that has not expired.
+std::optional<Logon> LiveLogon(Context& ctx, const std::string& logonId, int stage);
+/// The step key and IV texts of a logon.
+bool StepKeys(Context& ctx, const Logon& logon, std::string& key, std::string& iv);
+/// A key version as the client sends it: "1", "2" or "3"; 0 for anything else.
+int KeyVersionOf(const std::string& text);
 
 /// Starts a registration: a fresh RSA key pair and user parameter for the session. Returns the
 /// user parameter ("u"); publicKey receives the Base64 public key.

@@ -263,11 +263,13 @@ void Store::addRequestKey(const RequestKey& k) {
         .bind(5, k.userId).bind(6, int64_t{k.state}).bind(7, k.created).run();
 }
 
-std::optional<RequestKey> Store::findRequestKey(const std::string& reqkey) const {
+std::optional<RequestKey> Store::requestKeyWhere(const char* column,
+                                                  const std::string& value) const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    Statement s(db_, "SELECT reqkey, jsessionid, kind, target, user_id, state, created "
-                     "FROM reqkeys WHERE reqkey = ?");
-    s.bind(1, reqkey);
+    // column is one of two fixed names chosen by the callers below, never outside input.
+    Statement s(db_, (std::string("SELECT reqkey, jsessionid, kind, target, user_id, state, "
+                                  "created FROM reqkeys WHERE ") + column + " = ?").c_str());
+    s.bind(1, value);
     if (!s.step()) return std::nullopt;
     RequestKey k;
     k.reqkey = s.text(0);
@@ -278,6 +280,14 @@ std::optional<RequestKey> Store::findRequestKey(const std::string& reqkey) const
     k.state = static_cast<int>(s.integer(5));
     k.created = s.integer(6);
     return k;
+}
+
+std::optional<RequestKey> Store::findRequestKey(const std::string& reqkey) const {
+    return requestKeyWhere("reqkey", reqkey);
+}
+
+std::optional<RequestKey> Store::requestKeyBySession(const std::string& jsessionid) const {
+    return requestKeyWhere("jsessionid", jsessionid);
 }
 
 void Store::setRequestKeyState(const std::string& reqkey, int state, const std::string& userId) {

@@ -139,6 +139,7 @@ public:
 
     void addRequestKey(const RequestKey& key);
     std::optional<RequestKey> findRequestKey(const std::string& reqkey) const;
+    std::optional<RequestKey> requestKeyBySession(const std::string& jsessionid) const;
     void setRequestKeyState(const std::string& reqkey, int state, const std::string& userId);
 
     void addLogon(const Logon& logon);
@@ -159,6 +160,7 @@ public:
 
 private:
     void exec(const char* sql);
+    std::optional<RequestKey> requestKeyWhere(const char* column, const std::string& value) const;
     std::optional<Logon> logonWhere(const char* column, const std::string& value) const;
 
     sqlite3* db_ = nullptr;
