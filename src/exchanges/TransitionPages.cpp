@@ -82,12 +82,14 @@ bool IsTolvaneGatewaySite(std::string_view page)
 bool IsTolvaneManagerSite(std::string_view page)
 {
     if (!Contains(page, "<title>[Tolvane]</title>")) return false;
-    static const PosixRegex welcomeMeta(R"(<meta.+URL=.+svh\?toid=a\.Welcome\")", PosixRegex::IgnoreCase);
-    static const PosixRegex welcomeLink(R"(<a.+href=.+svh\?toid=a\.Welcome\")", PosixRegex::IgnoreCase);
-    static const PosixRegex loginMeta(R"(<meta.+URL=.+svh\?toid=login\")", PosixRegex::IgnoreCase);
-    static const PosixRegex loginLink(R"(<a.+href=.+svh\?toid=login\")", PosixRegex::IgnoreCase);
-    return (welcomeMeta.Matches(page) && welcomeLink.Matches(page)) ||
-           (loginMeta.Matches(page) && loginLink.Matches(page));
+    // One pass over the page answers all four patterns.
+    static const PosixRegexSet patterns({R"(<meta.+URL=.+svh\?toid=a\.Welcome\")",
+                                         R"(<a.+href=.+svh\?toid=a\.Welcome\")",
+                                         R"(<meta.+URL=.+svh\?toid=login\")",
+                                         R"(<a.+href=.+svh\?toid=login\")"},
+                                        PosixRegex::IgnoreCase);
+    const std::vector<bool> m = patterns.MatchEach(page);
+    return (m[0] && m[1]) || (m[2] && m[3]);
 }
 
 bool IsLogonProcPage(std::string_view page)

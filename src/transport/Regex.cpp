@@ -3,6 +3,7 @@
 #include "base/Trace.h"
 
 #include <re2/re2.h>
+#include <re2/set.h>
 
 namespace Tolvane {
 
@@ -78,6 +79,50 @@ bool PosixRegex::Search(const wxString& text, std::vector<wxString>& groups) con
     if (!Search(std::string_view(utf8.data(), utf8.length()), views)) return false;
     for (const auto& v : views) groups.push_back(wxString::FromUTF8(v.data(), v.size()));
     return true;
+}
+
+struct PosixRegexSet::Impl {
+    Impl(int flags) : set(PosixOptions(flags), re2::RE2::UNANCHORED) {}
+    re2::RE2::Set set;
+    size_t count = 0;
+    bool valid = true;
+};
+
+PosixRegexSet::PosixRegexSet(const std::vector<std::string_view>& patterns, int flags)
+    : impl_(std::make_unique<Impl>(flags))
+{
+    for (const auto& pattern : patterns) {
+        std::string error;
+        if (impl_->set.Add(re2::StringPiece(pattern.data(), pattern.size()), &error) < 0) {
+            TV_TRACE("regular expression error: %s, pattern = %s", wxString::FromUTF8(error),
+                     wxString::FromUTF8(std::string(pattern)));
+            impl_->valid = false;
+        }
+    }
+    impl_->count = patterns.size();
+    if (impl_->valid && !impl_->set.Compile()) {
+        TV_TRACE("the pattern set could not be compiled");
+        impl_->valid = false;
+    }
+}
+
+PosixRegexSet::~PosixRegexSet() = default;
+
+bool PosixRegexSet::IsValid() const { return impl_->valid; }
+
+std::vector<bool> PosixRegexSet::MatchEach(std::string_view utf8Text) const
+{
+    std::vector<bool> result(impl_->count, false);
+    if (!impl_->valid) return result;
+    std::vector<int> matched;
+    re2::RE2::Set::ErrorInfo info{};
+    if (!impl_->set.Match(re2::StringPiece(utf8Text.data(), utf8Text.size()), &matched, &info)) {
+        if (info.kind != re2::RE2::Set::kNoError)
+            TV_TRACE("regular expression engine error %d", static_cast<int>(info.kind));
+        return result;
+    }
+    for (const int i : matched) result[static_cast<size_t>(i)] = true;
+    return result;
 }
 
 }  // namespace Tolvane

@@ -49,4 +49,24 @@ private:
     std::string pattern_;
 };
 
+/// Several patterns (same syntax and flags as PosixRegex) tested against one
+/// text in a single pass: which of them match somewhere. Cheaper than one
+/// search per pattern when a page is large and the answers are needed together.
+class PosixRegexSet {
+public:
+    PosixRegexSet(const std::vector<std::string_view>& patterns, int flags = PosixRegex::CaseSensitive);
+    ~PosixRegexSet();
+    PosixRegexSet(const PosixRegexSet&) = delete;
+    PosixRegexSet& operator=(const PosixRegexSet&) = delete;
+
+    /// False when a pattern did not compile (every search then finds nothing).
+    bool IsValid() const;
+    /// One flag per pattern, in the order given: whether it matches the UTF-8 text.
+    std::vector<bool> MatchEach(std::string_view utf8Text) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 }  // namespace Tolvane

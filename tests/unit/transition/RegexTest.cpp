@@ -83,3 +83,21 @@ TEST(PosixRegex, LargeTextsAreSearchedWhole)
     EXPECT_EQ(groups[1], "/a");
     EXPECT_EQ(groups[2], "in");
 }
+
+TEST(PosixRegexSet, AnswersEveryPatternInOnePass)
+{
+    PosixRegexSet set({"<meta.+url=", "<a.+href=", "toid=login\"", "nowhere"}, PosixRegex::IgnoreCase);
+    ASSERT_TRUE(set.IsValid());
+    const std::pair<const char*, std::vector<bool>> cases[] = {
+        {"<META\nURL=x> <A HREF=\"svh?TOID=LOGIN\"", {true, true, true, false}},
+        {"<a href=x>", {false, true, false, false}},
+        {"", {false, false, false, false}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(set.MatchEach(text), expected) << text;
+
+    Testing::SeamRecorder seams;
+    PosixRegexSet broken({"a", "("});
+    EXPECT_FALSE(broken.IsValid());
+    EXPECT_EQ(broken.MatchEach("a("), std::vector<bool>({false, false}));
+    EXPECT_TRUE(seams.messages.empty());
+}
