@@ -7,8 +7,14 @@ tv_trim() {
     sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//'
 }
 
+# Read with the shell's own means: these run a dozen times a reading, and a
+# child process for each would cost more than the reading itself.
 tv_dmi() {
-    cat "/sys/class/dmi/id/$1" 2>/dev/null | tv_trim
+    v=
+    [ -r "/sys/class/dmi/id/$1" ] && IFS= read -r v <"/sys/class/dmi/id/$1"
+    v="${v#"${v%%[![:space:]]*}"}"
+    v="${v%"${v##*[![:space:]]}"}"
+    [ -z "$v" ] || printf '%s\n' "$v"
 }
 
 tv_machine_id_file() {

@@ -1,0 +1,82 @@
+// One identifier reading of each generation: through the wmic stand-in (five
+// or eleven-plus child processes), through the property scripts, and a whole
+// GetWinId (two agreeing readings) with the pauses set to nothing.
+//
+// Run from the build tree: build/bench/bench_identity (the stand-in is found
+// in ../bin, or in TOLVANE_BIN_DIR).
+#include "platform/Platform.h"
+#include "platform/Seams.h"
+#include "terminal/TerminalId.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/init.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace Tolvane;
+
+namespace {
+
+void WmicReading(benchmark::State& state)
+{
+    const int generation = static_cast<int>(state.range(0));
+    GetWinVersion();  // read once per process, as in the client
+    for (auto _ : state) {
+        wxString id = generation == 1 ? GetPcIdFromWmic(true)
+                      : generation == 2 ? GetPcIdFromWmicV2()
+                                        : GetPcIdFromWmicV3();
+        if (id.empty()) state.SkipWithError("empty reading");
+        benchmark::DoNotOptimize(id);
+    }
+}
+
+void ScriptReading(benchmark::State& state)
+{
+    const int generation = static_cast<int>(state.range(0));
+    GetWinVersion();
+    for (auto _ : state) {
+        wxString id = generation == 1 ? GetPcIdFromVbs(true)
+                      : generation == 2 ? GetPcIdFromVbsV2()
+                                        : GetPcIdFromVbsV3();
+        if (id.empty()) state.SkipWithError("empty reading");
+        benchmark::DoNotOptimize(id);
+    }
+}
+
+void WholeGetWinId(benchmark::State& state)
+{
+    const wxString version = wxString::Format(wxT("%ld"), static_cast<long>(state.range(0)));
+    GetWinVersion();
+    for (auto _ : state) {
+        WinIdRecord record;
+        if (!GetWinId(version, record)) state.SkipWithError("no identifier");
+        benchmark::DoNotOptimize(record);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(WmicReading)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ScriptReading)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WholeGetWinId)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    wxInitializer init;
+    if (!init.IsOk()) return 2;
+    // The stand-in beside the client's other programs, first on PATH.
+    const char* binDir = std::getenv("TOLVANE_BIN_DIR");
+    const std::string bin =
+        binDir ? binDir : std::string(Platform::ExecutableFolder().utf8_str()) + "/../bin";
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    // The pauses between readings are mandated waits, not work: left out.
+    Seams::GetHooks().pause = [](long) {};
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
