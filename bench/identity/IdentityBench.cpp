@@ -18,27 +18,19 @@ using namespace Tolvane;
 
 namespace {
 
-void WmicReading(benchmark::State& state)
+using Reader = wxString (*)();
+wxString WmicFirst() { return GetPcIdFromWmic(true); }
+wxString ScriptFirst() { return GetPcIdFromVbs(true); }
+// Readers of generations 1, 2 and 3.
+const Reader kThroughWmic[] = {WmicFirst, GetPcIdFromWmicV2, GetPcIdFromWmicV3};
+const Reader kThroughScript[] = {ScriptFirst, GetPcIdFromVbsV2, GetPcIdFromVbsV3};
+
+void Reading(benchmark::State& state, const Reader* readers)
 {
-    const int generation = static_cast<int>(state.range(0));
+    const Reader read = readers[state.range(0) - 1];
     GetWinVersion();  // read once per process, as in the client
     for (auto _ : state) {
-        wxString id = generation == 1 ? GetPcIdFromWmic(true)
-                      : generation == 2 ? GetPcIdFromWmicV2()
-                                        : GetPcIdFromWmicV3();
-        if (id.empty()) state.SkipWithError("empty reading");
-        benchmark::DoNotOptimize(id);
-    }
-}
-
-void ScriptReading(benchmark::State& state)
-{
-    const int generation = static_cast<int>(state.range(0));
-    GetWinVersion();
-    for (auto _ : state) {
-        wxString id = generation == 1 ? GetPcIdFromVbs(true)
-                      : generation == 2 ? GetPcIdFromVbsV2()
-                                        : GetPcIdFromVbsV3();
+        wxString id = read();
         if (id.empty()) state.SkipWithError("empty reading");
         benchmark::DoNotOptimize(id);
     }
@@ -57,8 +49,8 @@ void WholeGetWinId(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(WmicReading)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ScriptReading)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Reading, Wmic, kThroughWmic)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Reading, Script, kThroughScript)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeGetWinId)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
