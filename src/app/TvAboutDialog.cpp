@@ -33,7 +33,7 @@ TvAboutDialogDef::TvAboutDialogDef(wxWindow* parent, wxWindowID id, const wxStri
     text->Add(m_stName, 0, wxALL, 5);
     m_stVersion = new wxStaticText(m_pnlText, wxID_ANY, wxT("Ver %s"));
     text->Add(m_stVersion, 0, wxALL, 5);
-    m_stNotice = new wxStaticText(m_pnlText, wxID_ANY, wxT("Copyright (C) Tolvane Project. All rights reserved."));
+    m_stNotice = new wxStaticText(m_pnlText, wxID_ANY, wxT("Copyright (C) Tolvane Project"));
     text->Add(m_stNotice, 0, wxALL, 5);
     m_pnlText->SetSizer(text);
     right->Add(m_pnlText, 1, wxEXPAND, 0);

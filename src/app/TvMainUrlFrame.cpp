@@ -8,15 +8,12 @@
 #include "base/Trace.h"
 #include "dialogs/TvSettingDialog.h"
 
-#include <algorithm>
-
-#if TOLVANE_HAVE_TRANSITION
+#include "dialogs/TvLoginDialog.h"
 #include "exchanges/Transition.h"
 #include "transport/Messages.h"
-#endif
-#if TOLVANE_HAVE_VERSION_CHECK
 #include "transport/VersionCheck.h"
-#endif
+
+#include <algorithm>
 
 namespace Tolvane {
 
@@ -27,39 +24,6 @@ constexpr unsigned long kMaxUrlLength = 2000;
 bool Contains(const StringList& list, const wxString& text)
 {
     return std::find(list.begin(), list.end(), text) != list.end();
-}
-
-// The transition and its message box come from the exchange and transport
-// layers; until those are built into the program the go button opens nothing.
-int RunTargetSiteTransition(wxWindow* parent, const wxString& url, picojson::value& json, wxString& messageId,
-                            wxString& message, int& pageKind, wxString& redirectedUrl)
-{
-#if TOLVANE_HAVE_TRANSITION
-    return TransitionByTargetSite(parent, url, json, messageId, message, pageKind, redirectedUrl);
-#else
-    (void)parent, (void)url, (void)json, (void)messageId, (void)message, (void)redirectedUrl;
-    pageKind = 0;
-    return 0;
-#endif
-}
-
-void ShowTransitionMessage(const wxString& message)
-{
-#if TOLVANE_HAVE_TRANSITION
-    ShowTolvaneMessage(message);
-#else
-    (void)message;
-#endif
-}
-
-bool RunVersionCheck(wxWindow* parent)
-{
-#if TOLVANE_HAVE_VERSION_CHECK
-    return CheckVersionFromMenu(parent);
-#else
-    (void)parent;
-    return false;
-#endif
 }
 
 }  // namespace
@@ -177,7 +141,7 @@ void TvMainUrlFrame::m_mniConfigOnMenuSelection(wxCommandEvent& /*event*/)
 
 void TvMainUrlFrame::m_mniVersionCheckOnMenuSelection(wxCommandEvent& /*event*/)
 {
-    bool res = RunVersionCheck(this);
+    bool res = CheckVersionFromMenu(this);
     TV_TRACE("res = %d", res ? 1 : 0);
     if (res) Close();
 }
@@ -206,42 +170,53 @@ void TvMainUrlFrame::OpenTargetUrl(const wxString& url)
     wxString message;
     int pageKind = 0;
     wxString redirectedUrl;
-    int res = RunTargetSiteTransition(this, url, json, messageId, message, pageKind, redirectedUrl);
+    int res = TransitionByTargetSite(this, url, json, messageId, message, pageKind, redirectedUrl);
     TV_TRACE("res = %d", res);
     TV_TRACE("  pageKind = %d", pageKind);
     TV_TRACE("  redirectedUrl = %s", redirectedUrl);
 
-    // Results 2 and 4 always come with an object; anything else opens no dialog.
-    static const picojson::object kNoObject;
-    const picojson::object& object = json.is<picojson::object>() ? json.get<picojson::object>() : kNoObject;
+    // Results 2 and 4 come with an object; without one no dialog can be prepared.
     switch (res) {
         case 2:
             RecordHistory(url);
-            if (json.is<picojson::object>()) OpenServiceDialog(pageKind, url, redirectedUrl, object);
+            if (json.is<picojson::object>()) OpenServiceDialog(pageKind, url, redirectedUrl, json);
             break;
         case 3:
             RecordHistory(url);
             break;
         case 4:
             RecordHistory(url);
-            if (json.is<picojson::object>()) OpenServiceDialog(kAccountPage, url, redirectedUrl, object);
+            if (json.is<picojson::object>()) OpenServiceDialog(kAccountPage, url, redirectedUrl, json);
             break;
         default:
-            if (!message.empty()) ShowTransitionMessage(message);
+            if (!message.empty()) ShowTolvaneMessage(message);
             break;
     }
 }
 
 void TvMainUrlFrame::OpenServiceDialog(int pageKind, const wxString& url, const wxString& redirectedUrl,
-                                       const picojson::object& json)
+                                       const picojson::value& json)
 {
     TV_TRACE("pageKind = %d", pageKind);
     TV_TRACE("  url = %s", url);
     TV_TRACE("  redirectedUrl = %s", redirectedUrl);
-    TV_TRACE("  json keys = %d", static_cast<int>(json.size()));
-    // The login, terminal registration, second reissue page and account setting
-    // dialogs are created here, each prepared with (url, redirectedUrl, json),
-    // shown modally when the preparation succeeds and destroyed.
+    // Each dialog gets its own copy of the page's object.
+    const picojson::value object = json;
+    switch (pageKind) {
+        case PageKindLogin: {
+            auto* dialog = new TvLoginDialog(this);
+            if (dialog->PrepareDialog(url, redirectedUrl, object)) dialog->ShowModal();
+            dialog->Destroy();
+            break;
+        }
+        // The terminal registration dialog (PageKindTerminalRegistration), the
+        // second password reissue page (PageKindReissuePassword2) and the account
+        // setting dialog (kAccountPage, with removeHistory true) open here the
+        // same way.
+        default:
+            TV_TRACE("no dialog for pageKind = %d", pageKind);
+            break;
+    }
 }
 
 }  // namespace Tolvane

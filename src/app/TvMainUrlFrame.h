@@ -42,7 +42,7 @@ protected:
     /// 2 terminal registration, 3 second password reissue page, kAccountPage
     /// the account settings) with the page's JSON object; any other kind opens nothing.
     virtual void OpenServiceDialog(int pageKind, const wxString& url, const wxString& redirectedUrl,
-                                   const picojson::object& json);
+                                   const picojson::value& json);
 
     /// Page kind the frame uses for the account setting dialog (transition result 4).
     static constexpr int kAccountPage = 4;
