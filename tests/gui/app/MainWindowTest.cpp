@@ -4,17 +4,16 @@
 #include "app/Pictures.h"
 #include "app/TvMainUrlFrame.h"
 #include "base/Settings.h"
+#include "support/HttpFixtures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
 
 #include <cstdio>
 #include <functional>
-#include <thread>
 
 using namespace Tolvane;
 using namespace Tolvane::Testing;
@@ -80,25 +79,16 @@ class TargetSite {
 public:
     TargetSite()
     {
-        server_.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+        server_.routes().Get("/plain", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body>just a site</body></html>", "text/html");
         });
-        server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // The socket listens from the bind on; connections wait for the accept loop.
+        server_.routes().Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        server_.Start();
     }
-    ~TargetSite()
-    {
-        server_.stop();
-        thread_.join();
-    }
-    wxString Url(const char* path) const { return wxString::Format(wxT("http://127.0.0.1:%d%s"), port_, path); }
+    wxString Url(const char* path) const { return wxString::FromUTF8(server_.Url(path)); }
 
 private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    HttpTestServer server_;
 };
 
 struct MainWindow : ::testing::Test {
@@ -290,6 +280,7 @@ TEST_F(MainWindow, FailedTransitionLeavesHistoryAlone)
     FrameHolder frame;
     frame->Type(site.Url("/missing"));
     frame->Click(frame->m_btnGo);
+    EXPECT_EQ(seams.messages.size(), 1u);  // the transition explains the status itself
     EXPECT_TRUE(seams.browserStarts.empty());
     EXPECT_EQ(Line("Histories"), "https://kept.example/");
     EXPECT_EQ(frame->Items().size(), 1u);
