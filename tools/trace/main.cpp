@@ -59,10 +59,16 @@ std::string FormatTime(std::int64_t seconds)
 
 void PrintRecord(const TraceRecord& r)
 {
-    // Continuation lines of a multi-line message stay visibly inside the record.
+    // The client ends every message with CR LF and writes its inner line feeds
+    // as CR LF too (the debugger channel's form). On a terminal the last line
+    // end goes and continuation lines are indented, so they stay visibly
+    // inside their record.
     std::string message(r.message.utf8_str());
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
     std::string shown;
-    for (char c : message) {
+    for (size_t i = 0; i < message.size(); ++i) {
+        char c = message[i];
+        if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') continue;
         shown += c;
         if (c == '\n') shown += "    ";
     }
