@@ -1,17 +1,20 @@
 // Linux implementation of the platform layer.
 #include "platform/Platform.h"
 
+#include <wx/display.h>
 #include <wx/gdicmn.h>
 #include <wx/strconv.h>
 #include <wx/utils.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -241,7 +244,36 @@ wxString ExecutableFolder()
 
 // ---- screen, browser, process ----------------------------------------------
 
-wxSize ScreenPPI() { return wxGetDisplayPPI(); }
+wxSize ScreenPPI()
+{
+    // GTK lays windows out in logical pixels that it has already multiplied by
+    // its integer scale (GDK_SCALE, or the one the desktop chose); wxGetDisplayPPI
+    // reports 96 times that scale, and scaling by it would enlarge every window
+    // a second time. What GTK does not follow is the text resolution (Xft/DPI,
+    // GDK_DPI_SCALE): fonts grow while window sizes given in pixels do not, so
+    // that resolution is the density the fixed layouts must be scaled for.
+    // (The X server's own -dpi figure changes neither.) The GDK functions are
+    // looked up at run time: the toolkit has loaded GDK, and the build needs no
+    // GTK headers.
+    using DefaultScreenFn = void* (*)();
+    using ResolutionFn = double (*)(void*);
+    static const auto defaultScreen = reinterpret_cast<DefaultScreenFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
+    static const auto resolution = reinterpret_cast<ResolutionFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_resolution"));
+    if (defaultScreen != nullptr && resolution != nullptr) {
+        if (void* screen = defaultScreen()) {
+            double dpi = resolution(screen);
+            if (dpi > 0) {
+                int ppi = static_cast<int>(std::lround(dpi));
+                return wxSize(ppi, ppi);
+            }
+            return wxSize(96, 96);  // GTK's default when nothing sets a resolution
+        }
+    }
+    wxSize ppi = wxGetDisplayPPI();
+    double scale = wxDisplay().GetScaleFactor();
+    if (scale > 1.0) ppi = wxSize(static_cast<int>(ppi.x / scale), static_cast<int>(ppi.y / scale));
+    return ppi;
+}
 
 bool RealStartBrowser(const wxString& browserPath, const wxString& address)
 {
