@@ -65,6 +65,7 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
         {"add-user", {2, 3}},        {"set-password", {2, 2}},      {"issue-number", {1, 1}},
         {"register-terminal", {4, 4}}, {"terminals", {1, 1}},      {"set-key-version", {1, 1}},
         {"set-exe-ver", {1, 1}},     {"set-version-text", {1, 1}},  {"outbox", {0, 0}},
+        {"set-password-policy", {1, 1}},
         {"fault-status", {1, 2}},    {"fault-delay", {1, 2}},       {"fault-clear", {0, 0}}};
     const auto it = arity.find(args[0]);
     if (it == arity.end() || args.size() - 1 < it->second.first ||
@@ -115,6 +116,8 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
         ctx.store.setSetting(Setting::kExeVer, args[1]);
     } else if (cmd == "set-version-text") {
         ctx.store.setSetting(Setting::kVersionText, args[1]);
+    } else if (cmd == "set-password-policy") {
+        ctx.store.setSetting(Setting::kPasswordPolicy, args[1]);
     } else if (cmd == "outbox") {
         for (const auto& m : ctx.store.mails()) {
             out << "--- mail " << m.id << "\nTo: " << m.recipient << "\nSubject: " << m.subject

@@ -342,6 +342,15 @@ void Store::updateLogon(const Logon& l) {
         .bind(5, l.logonId).run();
 }
 
+void Store::purge(int64_t before) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // Retry notes only matter to a page in progress; a restart lets its client begin again.
+    Statement(db_, "DELETE FROM settings WHERE name LIKE 'tried:%'").run();
+    Statement(db_, "DELETE FROM reqkeys WHERE created < ?").bind(1, before).run();
+    Statement(db_, "DELETE FROM logons WHERE created < ?").bind(1, before).run();
+    Statement(db_, "DELETE FROM enrolments WHERE created < ?").bind(1, before).run();
+}
+
 std::vector<std::string> Store::userIds() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     Statement s(db_, "SELECT user_id FROM users ORDER BY user_id");

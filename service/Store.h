@@ -155,6 +155,10 @@ public:
     std::optional<Enrolment> findEnrolment(const std::string& token) const;
     void useEnrolment(const std::string& token);
 
+    /// Forgets key-version retry notes, and request keys, logons and enrolments created before
+    /// the given time.
+    void purge(int64_t before);
+
     void addMail(const std::string& recipient, const std::string& subject, const std::string& body);
     std::vector<Mail> mails() const;
 

@@ -138,6 +138,8 @@ int Serve(Context& ctx, const Options& o) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    // Pages, logons and registrations older than a day can no longer be used.
+    ctx.store.purge(Now() - 24 * 60 * 60);
     httplib::Server http;
     std::unique_ptr<httplib::SSLServer> tls;
     AddRoutes(http, ctx);
