@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Start-up benchmark: time from process start until the main window is shown,
+# and peak memory (VmHWM), for the client and for a minimal wxWidgets frame,
+# run alternately in one go; prints the medians and the client/minimal ratios.
+#   bench/startup/run.sh [BUILD_DIR] [RUNS]     (default: build, 15 runs each)
+# Needs the built TolvaneStandaloneClient and tolvane-bench-minimal-frame,
+# xdotool, and a display (an Xvfb of its own is started when DISPLAY is unset).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+runs=${2:-15}
+client="$build/bin/TolvaneStandaloneClient"
+minimal="$build/bin/tolvane-bench-minimal-frame"
+for b in "$client" "$minimal"; do
+  [ -x "$b" ] || { echo "missing $b (build the targets TolvaneStandaloneClient and tolvane-bench-minimal-frame)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  mkfifo "$work/fifo"
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 5>"$work/fifo" 2>/dev/null &
+  xvfb_pid=$!
+  read -r -t 20 num < "$work/fifo" || { echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$num"
+fi
+export NO_AT_BRIDGE=1 GTK_A11Y=none APPDATA="$work/appdata"
+mkdir -p "$APPDATA"
+
+# One run: prints "<milliseconds to a visible window> <VmHWM kB>".
+measure() {
+  local program=$1 title=$2 start end pid hwm
+  start=$(date +%s%N)
+  "$program" >/dev/null 2>&1 &
+  pid=$!
+  until xdotool search --onlyvisible --pid "$pid" --name "$title" >/dev/null 2>&1; do
+    kill -0 "$pid" 2>/dev/null || { echo "$program ended before showing its window" >&2; exit 1; }
+    sleep 0.005
+  done
+  end=$(date +%s%N)
+  # Let the first paint settle so the peak includes it.
+  sleep 0.3
+  hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  echo "$(( (end - start) / 1000000 )) $hwm"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
+
+: > "$work/client"; : > "$work/minimal"
+measure "$client" "Tolvane Windows Client" >/dev/null   # warm the file cache for both
+measure "$minimal" "Minimal Frame" >/dev/null
+for _ in $(seq "$runs"); do
+  measure "$client" "Tolvane Windows Client" >> "$work/client"
+  measure "$minimal" "Minimal Frame" >> "$work/minimal"
+done
+
+ct=$(cut -d' ' -f1 "$work/client" | median); cm=$(cut -d' ' -f2 "$work/client" | median)
+mt=$(cut -d' ' -f1 "$work/minimal" | median); mm=$(cut -d' ' -f2 "$work/minimal" | median)
+printf '%-16s %12s %12s\n' "" "shown (ms)" "VmHWM (kB)"
+printf '%-16s %12s %12s\n' "client" "$ct" "$cm"
+printf '%-16s %12s %12s\n' "minimal frame" "$mt" "$mm"
+awk -v ct="$ct" -v mt="$mt" -v cm="$cm" -v mm="$mm" \
+  'BEGIN { printf "%-16s %12.2f %12.2f   (median of '"$runs"' runs each; aim <= 1.30)\n", "ratio", ct/mt, cm/mm }'
