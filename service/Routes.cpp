@@ -107,7 +107,9 @@ void HandBack(Context& ctx, const httplib::Request& req, httplib::Response& res)
     }
     ctx.store.setRequestKeyState(reqkey, kUsed, key->userId);
     std::string body = "<h1>Tolvane</h1>\n<p>ログインしました: " + HtmlEscape(key->userId) + "</p>\n";
-    if (!key->target.empty()) {
+    // The target came in a hand-over form: link it only as a web address, never as script.
+    const std::string& t = key->target;
+    if (t.rfind("http://", 0) == 0 || t.rfind("https://", 0) == 0) {
         body += "<p><a href=\"" + HtmlEscape(key->target) + "\">" + HtmlEscape(key->target) +
                 "</a></p>\n";
     }

@@ -52,6 +52,30 @@ TEST_F(Logon, RightUserPcAndPasswordReachTheHandBackOnce) {
     EXPECT_TRUE(Refused(talk->stepA(page, "alice", pcA2, "2"), kRequestInvalid));
 }
 
+TEST_F(Logon, HandBackLinksOnlyWebTargets) {
+    struct Case {
+        std::string ref;
+        bool linked;
+    } cases[] = {
+        {svc->baseUrl() + "/site/gateway?a=1&b=<2>", true},
+        {"javascript:alert(1)//", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ref);
+        const LogonPage page =
+            ReadLogonPage(talk->post("/tolvane/gateway", "toid=gateway&ref=" + UrlEncode(c.ref)));
+        const auto a = talk->stepA(page, "alice", pcA2, "2");
+        ASSERT_TRUE(Accepted(talk->stepB(page, a, pcA2, "alice-pw", "2")));
+        const std::string body =
+            talk->get(page.svh + "?reqkey=" + page.reqkey + "&toid=w.WRtnResult&cl=sa");
+        EXPECT_EQ(body.find("href=\"" + svc->baseUrl() + "/site/gateway?a=1&amp;b=&lt;2&gt;\"") !=
+                      std::string::npos,
+                  c.linked);
+        EXPECT_EQ(body.find("javascript:"), std::string::npos);
+        EXPECT_EQ(body.find("<2>"), std::string::npos);
+    }
+}
+
 TEST_F(Logon, HandBackNeedsAPasswordFirst) {
     const LogonPage page = talk->logonPage();
     ASSERT_TRUE(Accepted(talk->stepA(page, "alice", pcA2, "2")));
