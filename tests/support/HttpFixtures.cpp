@@ -15,6 +15,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -99,6 +100,12 @@ struct PkiFiles {
             MakeCertificate(strangerCaKey.get(), "Unknown Test CA", nullptr, nullptr, nullptr, 2);
         pki.caFile = dir.file("ca.pem");
         WritePem(pki.caFile, ca.get(), nullptr);
+        // OpenSSL finds a CA in a folder by the hash of its subject name.
+        pki.caDir = dir.file("cadir");
+        if (mkdir(pki.caDir.c_str(), 0700) != 0) throw std::runtime_error("cannot create " + pki.caDir);
+        char hashName[32];
+        std::snprintf(hashName, sizeof hashName, "%08lx.0", X509_subject_name_hash(ca.get()));
+        WritePem(pki.caDir + "/" + hashName, ca.get(), nullptr);
 
         const auto issue = [this](const char* base, X509* issuer, EVP_PKEY* issuerKey,
                                   const char* altNames, long serial, std::string& certFile,
@@ -127,8 +134,9 @@ const TestPki& GetTestPki()
     return files.pki;
 }
 
-ScopedTrustTestCa::ScopedTrustTestCa()
-    : certFile_("SSL_CERT_FILE", GetTestPki().caFile.c_str()), certDir_("SSL_CERT_DIR", nullptr)
+ScopedTrustTestCa::ScopedTrustTestCa(By by)
+    : certFile_("SSL_CERT_FILE", by == By::File ? GetTestPki().caFile.c_str() : nullptr),
+      certDir_("SSL_CERT_DIR", by == By::Folder ? GetTestPki().caDir.c_str() : nullptr)
 {
 }
 

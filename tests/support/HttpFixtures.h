@@ -23,6 +23,7 @@ namespace Testing {
 /// (nothing secret is ever committed). Keys are P-256.
 struct TestPki {
     std::string caFile;          ///< the test CA's certificate; trust it with ScopedTrustTestCa
+    std::string caDir;           ///< a folder holding only the test CA under its subject-hash name
     std::string serverCert;      ///< signed by the test CA for localhost and 127.0.0.1
     std::string serverKey;
     std::string wrongHostCert;   ///< signed by the test CA, but only for "other.invalid"
@@ -32,10 +33,13 @@ struct TestPki {
 };
 const TestPki& GetTestPki();
 
-/// Makes the client trust the test CA (SSL_CERT_FILE) for its lifetime.
+/// Makes the client trust the test CA for its lifetime, named as a file
+/// (SSL_CERT_FILE) or as a certificate folder (SSL_CERT_DIR); the other variable
+/// is unset meanwhile.
 class ScopedTrustTestCa {
 public:
-    ScopedTrustTestCa();
+    enum class By { File, Folder };
+    explicit ScopedTrustTestCa(By by = By::File);
 
 private:
     ScopedEnv certFile_;

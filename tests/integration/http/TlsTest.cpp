@@ -16,12 +16,13 @@ namespace {
 wxString W(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
 
 enum class Cert { Trusted, WrongHost, Stranger };
+enum class Trust { None, CaFile, CaFolder };
 
 struct VerifyCase {
     const char* name;
     Cert cert;
     const char* host;
-    bool trustTestCa;
+    Trust trust;
     CURLcode expected;
 };
 
@@ -49,8 +50,11 @@ TEST_P(TlsVerifyTest, AcceptsOnlyACertificateOfATrustedAuthorityForTheHost)
     server.Start();
     // Without the test authority the system store decides, which does not know it.
     ScopedEnv noCertFile("SSL_CERT_FILE", nullptr);
+    ScopedEnv noCertDir("SSL_CERT_DIR", nullptr);
     std::unique_ptr<ScopedTrustTestCa> trust;
-    if (c.trustTestCa) trust = std::make_unique<ScopedTrustTestCa>();
+    if (c.trust != Trust::None)
+        trust = std::make_unique<ScopedTrustTestCa>(c.trust == Trust::CaFile ? ScopedTrustTestCa::By::File
+                                                                             : ScopedTrustTestCa::By::Folder);
 
     const FetchResult r = Fetch(W(server.UrlForHost(c.host, "/")));
     EXPECT_EQ(c.expected, r.res) << curl_easy_strerror(r.res);
@@ -62,14 +66,18 @@ TEST_P(TlsVerifyTest, AcceptsOnlyACertificateOfATrustedAuthorityForTheHost)
 // (older releases gave 51 for the host name).
 INSTANTIATE_TEST_SUITE_P(
     Cases, TlsVerifyTest,
-    ::testing::Values(VerifyCase{"trusted_by_address", Cert::Trusted, "127.0.0.1", true, CURLE_OK},
-                      VerifyCase{"trusted_by_name", Cert::Trusted, "localhost", true, CURLE_OK},
-                      VerifyCase{"unknown_authority", Cert::Stranger, "127.0.0.1", true,
-                                 CURLE_PEER_FAILED_VERIFICATION},
-                      VerifyCase{"wrong_host_name", Cert::WrongHost, "127.0.0.1", true,
-                                 CURLE_PEER_FAILED_VERIFICATION},
-                      VerifyCase{"system_store_only", Cert::Trusted, "127.0.0.1", false,
-                                 CURLE_PEER_FAILED_VERIFICATION}),
+    ::testing::Values(
+        VerifyCase{"trusted_by_address", Cert::Trusted, "127.0.0.1", Trust::CaFile, CURLE_OK},
+        VerifyCase{"trusted_by_name", Cert::Trusted, "localhost", Trust::CaFile, CURLE_OK},
+        VerifyCase{"trusted_through_folder", Cert::Trusted, "127.0.0.1", Trust::CaFolder, CURLE_OK},
+        VerifyCase{"unknown_authority", Cert::Stranger, "127.0.0.1", Trust::CaFile,
+                   CURLE_PEER_FAILED_VERIFICATION},
+        VerifyCase{"unknown_authority_folder", Cert::Stranger, "localhost", Trust::CaFolder,
+                   CURLE_PEER_FAILED_VERIFICATION},
+        VerifyCase{"wrong_host_name", Cert::WrongHost, "127.0.0.1", Trust::CaFile,
+                   CURLE_PEER_FAILED_VERIFICATION},
+        VerifyCase{"system_store_only", Cert::Trusted, "127.0.0.1", Trust::None,
+                   CURLE_PEER_FAILED_VERIFICATION}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HandshakeCase {
