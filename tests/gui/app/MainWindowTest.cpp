@@ -11,6 +11,8 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <cstdio>
 #include <functional>
@@ -271,6 +273,27 @@ TEST_F(MainWindow, GoRecordsOpenedAddresses)
                                      std::string(plain.utf8_str()) + "|https://last.example/");
     EXPECT_EQ(frame->Items().front(), fresh);
     EXPECT_EQ(frame->Text(), fresh);
+}
+
+TEST_F(MainWindow, TypedAddressGoesOnTheEnterKey)
+{
+    TargetSite site;
+    FrameHolder frame;
+    const wxString url = site.Url("/plain");
+    frame->m_bcbUrl->SetFocus();
+    wxYield();
+    wxUIActionSimulator sim;
+    sim.Text(url.utf8_str());
+    sim.Char(WXK_RETURN);
+    // The keys travel through the X server; wait for their effect, not for a time.
+    for (int i = 0; i < 5000 && seams.browserStarts.empty(); ++i) {
+        wxYield();
+        wxMilliSleep(1);
+    }
+    ASSERT_EQ(seams.browserStarts.size(), 1u) << frame->Text();
+    EXPECT_EQ(seams.browserStarts[0].second, url);
+    EXPECT_EQ(Line("Histories"), std::string(url.utf8_str()));
+    EXPECT_FALSE(frame->IsFavorite());
 }
 
 TEST_F(MainWindow, FailedTransitionLeavesHistoryAlone)
