@@ -5,6 +5,7 @@
 // Run from the build tree: build/bench/bench_identity (the stand-in is found
 // in ../bin, or in TOLVANE_BIN_DIR).
 #include "platform/Platform.h"
+#include "platform/Process.h"
 #include "platform/Seams.h"
 #include "terminal/TerminalId.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace Tolvane;
 
@@ -36,6 +38,17 @@ void Reading(benchmark::State& state, const Reader* readers)
     }
 }
 
+// What one query costs, beside the bare start of a program that does nothing:
+// a reading is a dozen of these.
+void OneQuery(benchmark::State& state, std::vector<std::string> argv)
+{
+    for (auto _ : state) {
+        Platform::ProgramResult r = Platform::RunProgram(argv, Platform::OutputCapture::StdoutAndStderr);
+        if (!r.started) state.SkipWithError("not started");
+        benchmark::DoNotOptimize(r);
+    }
+}
+
 void WholeGetWinId(benchmark::State& state)
 {
     const wxString version = wxString::Format(wxT("%ld"), static_cast<long>(state.range(0)));
@@ -51,6 +64,11 @@ void WholeGetWinId(benchmark::State& state)
 
 BENCHMARK_CAPTURE(Reading, Wmic, kThroughWmic)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Reading, Script, kThroughScript)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OneQuery, TrueProgram, std::vector<std::string>{"true"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OneQuery, WmicVersion,
+                  std::vector<std::string>{"wmic", "path", "Win32_OperatingSystem", "get", "Version"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeGetWinId)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
