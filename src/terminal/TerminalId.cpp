@@ -10,7 +10,6 @@
 #include "transport/Regex.h"
 
 #include <algorithm>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -31,8 +30,8 @@ const wxChar* const kNoReadingYet = wxT("unreadpcident");
 
 const wxChar* const kWmic = wxT("wmic");
 
-// The script host's way of asking for the system's version. The property tool
-// reports a fixed version (see tools/wmic/README.md); this answers the same.
+// Asked when the property tool gives no version: the same fixed version the
+// tool reports (tools/wmic/README.md says why it is fixed).
 const char* const kVersionScript =
     "# The system's version as the property tool reports it.\n"
     "echo 10.0.0\n";
