@@ -99,7 +99,20 @@ void AppendSystemDiskSerial(wxString& id)
     if (!added) TV_TRACE("Error: Primary HDD Serialnumber was not added.");
 }
 
-// Deciphers the pieces (only in memory) and joins them into one script.
+// Script text has no control characters but tab and line feed; anything else
+// is what a wrong key makes of the ciphertext when its padding happens to fit.
+bool IsScriptText(const wxString& text)
+{
+    for (wxUniChar c : text) {
+        const wxUniChar::value_type v = c.GetValue();
+        if ((v < 0x20 && v != '\t' && v != '\n') || v == 0x7f) return false;
+    }
+    return true;
+}
+
+// Deciphers the pieces (only in memory) and joins them into one script; empty
+// when a piece does not decipher (the settings name another key), so nothing
+// but our own script is ever run.
 wxString DecipherScript(std::initializer_list<const char*> pieces)
 {
     const wxString key = GetScriptCipherKey();
@@ -108,7 +121,10 @@ wxString DecipherScript(std::initializer_list<const char*> pieces)
     for (const char* piece : pieces) {
         bool ok = false;
         const wxString plain = GetDecStr(wxString::FromAscii(piece), key, iv, &ok);
-        if (!ok) TV_TRACE("Error: a script piece could not be deciphered.");
+        if (!ok || !IsScriptText(plain)) {
+            TV_TRACE("Error: a script piece could not be deciphered.");
+            return wxString();
+        }
         script += plain;
     }
     return script;
@@ -116,7 +132,9 @@ wxString DecipherScript(std::initializer_list<const char*> pieces)
 
 wxString ReadByScript(std::initializer_list<const char*> pieces, bool sortEveryGroup)
 {
-    const wxArrayString lines = RunVbScript(DecipherScript(pieces));
+    const wxString script = DecipherScript(pieces);
+    if (script.empty()) return wxString();
+    const wxArrayString lines = RunVbScript(script);
     if (lines.empty()) return wxString();
     return JoinScriptValues(lines, sortEveryGroup);
 }

@@ -300,3 +300,19 @@ TEST(TerminalId, ProgramCarriesTheScriptsEncipheredUnderTheScriptKey)
         EXPECT_TRUE(ok);
     }
 }
+
+TEST_F(ReadingSequence, ScriptsUnderAnotherKeyReadNothingAndEndInTheMessage)
+{
+    // A settings file whose script key does not fit the enciphered pieces.
+    const std::string config(GetServiceConfigFilePath().utf8_str());
+    ASSERT_FALSE(config.empty());
+    ASSERT_EQ(std::system(("mkdir -p \"$(dirname '" + config + "')\"").c_str()), 0);
+    WriteFile(config, "ScriptKey=not the right key\n");
+    tools.Install("wmic", "exit 1");
+    EXPECT_EQ(GetPcIdFromVbs(true), wxString());
+    EXPECT_EQ(GetPcIdFromVbsV3(), wxString());
+    WinIdRecord record;
+    EXPECT_FALSE(GetWinId(wxT("3"), record));
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_EQ(seams.messages[0].text, wxString::FromUTF8("識別番号の取得に失敗しました。"));
+}
