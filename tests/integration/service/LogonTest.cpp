@@ -315,3 +315,40 @@ TEST_F(Logon, StateSurvivesARestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts shared with the client are settings: a service configured with another logon key
+// accepts only what was enciphered under it.
+TEST(ServiceSettings, LogonKeyComesFromTheSettingsFile) {
+    ScratchDir dir;
+    const std::string config = dir.path + "/shared.ini";
+    {
+        std::ofstream out(config);
+        out << "# texts shared with the client\nlogon_key=Other-key-16chrs\nlogon_iv=Other-iv-16chars\n";
+    }
+    Tolvane::Testing::ServiceProcess::Options options;
+    options.extraArgs = {"--config", config};
+    Tolvane::Testing::ServiceProcess svc(options);
+    int status = -1;
+    svc.admin({"add-user", "alice", "alice-pw"}, &status);
+    const Pc pc = MakePc("alice-pc", 2);
+    svc.admin({"register-terminal", "alice", "2", pc.pcid1, pc.pcid2}, &status);
+    ASSERT_EQ(status, 0);
+
+    Talker talk(svc.baseUrl());
+    const LogonPage page = talk.logonPage();
+    EXPECT_TRUE(Refused(talk.stepA(page, "alice", pc, "2"), kCannotProceed));
+    const auto reply = ParseObject(talk.post(
+        page.sve, Form({{"p1", EncText("alice", "Other-key-16chrs", "Other-iv-16chars")},
+                        {"p2", EncText(pc.pcid1, "Other-key-16chrs", "Other-iv-16chars")},
+                        {"p3", page.reqkey}, {"p4", "W"}, {"p5", "I"}, {"p6", "2"},
+                        {"step", "A"}, {"toid", "w.WSign"}})));
+    EXPECT_TRUE(Accepted(reply));
+
+    // A misspelt setting stops the service instead of silently using a default.
+    { std::ofstream(config, std::ios::app) << "logon_kye=typo\n"; }
+    EXPECT_THROW(Tolvane::Testing::ServiceProcess{options}, std::runtime_error);
+}
+
+}  // namespace
