@@ -329,7 +329,7 @@ wxDialog* RunMenuDialog(Probe& frame, wxMenuItem* item, const std::function<void
     wxDialog* seen = nullptr;
     frame.CallAfter([&] {
         for (wxWindow* w : wxTopLevelWindows) {
-            auto* d = wxDynamicCast(w, wxDialog);
+            auto* d = dynamic_cast<wxDialog*>(w);
             if (d != nullptr && d->IsModal()) seen = d;
         }
         if (seen == nullptr) return;
