@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <wx/log.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,6 +30,9 @@ std::string HandOverBody() { return "toid=gateway&ref=" + SiteUrl(); }
 void BM_GatewayTransition(benchmark::State& state)
 {
     Tolvane::Testing::SeamRecorder seams;
+    // Arg 0: as shipped, every trace record sent; arg 1: trace off, to show its share.
+    const wxLogLevel level = wxLog::GetLogLevel();
+    if (state.range(0) == 1) wxLog::SetLogLevel(wxLOG_Info);
     const wxString url = wxString::FromUTF8(SiteUrl());
     for (auto _ : state) {
         picojson::value json;
@@ -38,9 +42,10 @@ void BM_GatewayTransition(benchmark::State& state)
                                                            redirectedUrl);
         if (result != Tolvane::TransitionOpenDialog || pageKind != Tolvane::PageKindLogin) {
             state.SkipWithError("the transition did not reach the logon page");
-            return;
+            break;
         }
     }
+    wxLog::SetLogLevel(level);
 }
 
 void BM_CurlToolSameRequests(benchmark::State& state)
@@ -93,7 +98,7 @@ void BM_LibcurlSameRequests(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_GatewayTransition)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GatewayTransition)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlToolSameRequests)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibcurlSameRequests)->Unit(benchmark::kMillisecond);
 
