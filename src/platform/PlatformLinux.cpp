@@ -186,8 +186,18 @@ bool DecodeTraceRecord(const std::string& d, TraceRecord& r)
 void TraceSend(const TraceRecord& record)
 {
     static TraceSocket sock;
-    std::string path = TraceSocketPath();
-    if (path != sock.path) sock.Prepare(path);
+    // The address is worked out again only when the variables it comes from
+    // change, so a record costs no more than its encoding and one send.
+    static std::string lastRuntime, lastTmp;
+    static bool prepared = false;
+    const char* rt = std::getenv("XDG_RUNTIME_DIR");
+    const char* tmp = std::getenv("TMPDIR");
+    if (!prepared || lastRuntime != (rt ? rt : "") || lastTmp != (tmp ? tmp : "")) {
+        lastRuntime = rt ? rt : "";
+        lastTmp = tmp ? tmp : "";
+        prepared = true;
+        sock.Prepare(TraceSocketPath());
+    }
     if (!sock.usable) return;
     std::string datagram = EncodeTraceRecord(record);
     // A datagram larger than the socket takes is cut rather than lost.
