@@ -4,7 +4,6 @@
 #include "Service.h"
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 namespace TolvaneService {
@@ -154,11 +153,25 @@ void Endpoint(Context& ctx, const ExchangeTable& table, const httplib::Request& 
     res.set_content(it->second(ctx, rq), kJson);
 }
 
-// The version number in the published text (the first three dot-separated numbers).
+// The version number in the published text: the first run of three
+// dot-separated decimal numbers, taken as long as each number runs.
 std::string PublishedVersion(const std::string& text) {
-    static const std::regex version("([0-9]+)\\.([0-9]+)\\.([0-9]+)");
-    std::smatch m;
-    return std::regex_search(text, m, version) ? m.str(0) : std::string();
+    auto digitsEnd = [&text](size_t i) {
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i;
+    };
+    for (size_t start = 0; start < text.size(); ++start) {
+        if (text[start] < '0' || text[start] > '9') continue;
+        if (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') continue;
+        size_t i = digitsEnd(start);
+        int groups = 1;
+        while (groups < 3 && i + 1 < text.size() && text[i] == '.' && text[i + 1] >= '0' && text[i + 1] <= '9') {
+            i = digitsEnd(i + 1);
+            ++groups;
+        }
+        if (groups == 3) return text.substr(start, i - start);
+    }
+    return std::string();
 }
 
 std::string Installer(const std::string& version) {
