@@ -119,9 +119,20 @@ Size MainWindowSize(const std::string& display, const std::string& appData, cons
                                  "--name", "Tolvane Windows Client"},
                                 {"DISPLAY=" + display});
     id = id.substr(0, id.find('\n'));
-    std::string geometry = RunAndRead({"xdotool", "getwindowgeometry", "--shell", id}, {"DISPLAY=" + display});
-    std::sscanf(geometry.c_str() + geometry.find("WIDTH="), "WIDTH=%d", &size.w);
-    std::sscanf(geometry.c_str() + geometry.find("HEIGHT="), "HEIGHT=%d", &size.h);
+    // A window can be mapped before GTK has applied the size it was given; on a
+    // loaded machine read until two readings in a row agree.
+    Size last{-1, -1};
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::string geometry = RunAndRead({"xdotool", "getwindowgeometry", "--shell", id}, {"DISPLAY=" + display});
+        size_t w = geometry.find("WIDTH="), h = geometry.find("HEIGHT=");
+        if (w != std::string::npos && h != std::string::npos) {
+            std::sscanf(geometry.c_str() + w, "WIDTH=%d", &size.w);
+            std::sscanf(geometry.c_str() + h, "HEIGHT=%d", &size.h);
+        }
+        if (attempt > 0 && size.w == last.w && size.h == last.h) break;
+        last = size;
+        usleep(100 * 1000);
+    }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return size;
