@@ -56,7 +56,8 @@ wxString TempFolder();
 /// Folder of the running executable (where wmic and the other tools live).
 wxString ExecutableFolder();
 
-/// Screen pixels per inch as the toolkit reports them.
+/// The density the fixed pixel layouts must be scaled for: the toolkit's text
+/// resolution, leaving out the integer window scale that GTK applies itself.
 wxSize ScreenPPI();
 
 /// Starts a browser at an address: the configured executable as an argument
