@@ -16,6 +16,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -118,27 +119,72 @@ bool PrepareTraceFolder(const std::string& socketPath)
 
 // The socket is opened once; its address follows the environment, so a test
 // (or a user) that points XDG_RUNTIME_DIR elsewhere is honoured at once.
+// It is connected to the viewer: a connected datagram socket can wait for room
+// in the viewer's queue, so a viewer that reads a little slower than the
+// client writes still receives every record.
 struct TraceSocket {
+    // How long one record may wait for a busy viewer. A viewer that stays
+    // behind that long is lagging: records are then dropped without waiting
+    // until it has taken one again, so a stuck viewer never stalls the client.
+    static constexpr int kWaitMs = 100;
+
     int fd = -1;
     std::string path;
     bool usable = false;
+    bool connected = false;
+    bool lagging = false;
     sockaddr_un addr{};
+
     void Prepare(const std::string& p)
     {
+        Close();
         path = p;
         usable = false;
         if (p.size() >= sizeof(addr.sun_path) || !PrepareTraceFolder(p)) return;
-        if (fd < 0) fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return;
         addr = sockaddr_un{};
         addr.sun_family = AF_UNIX;
         p.copy(addr.sun_path, p.size());
         usable = true;
     }
-    ~TraceSocket()
+    void Close()
     {
         if (fd >= 0) close(fd);
+        fd = -1;
+        connected = false;
+        lagging = false;
     }
+    // A failed connect leaves a datagram socket unconnected and reusable, so
+    // with nobody listening a record costs one system call.
+    bool Connect()
+    {
+        if (fd < 0) fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        connected = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
+        lagging = false;
+        return connected;
+    }
+    void Send(const std::string& datagram)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!connected && !Connect()) return;  // nobody listening: discarded
+            if (send(fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
+                lagging = false;
+                return;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (lagging) return;
+                pollfd pf{fd, POLLOUT, 0};
+                if (poll(&pf, 1, kWaitMs) > 0 && (pf.revents & POLLOUT) != 0 &&
+                    send(fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0)
+                    return;
+                lagging = true;
+                return;
+            }
+            // The viewer went away or another took its place: connect anew once.
+            Close();
+        }
+    }
+    ~TraceSocket() { Close(); }
 };
 
 }  // namespace
@@ -203,9 +249,7 @@ void TraceSend(const TraceRecord& record)
     // A datagram larger than the socket takes is cut rather than lost.
     constexpr size_t kMaxDatagram = 60 * 1024;
     if (datagram.size() > kMaxDatagram) datagram.resize(kMaxDatagram);
-    // Never block the interface thread on a slow or absent viewer.
-    (void)sendto(sock.fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
-                 reinterpret_cast<const sockaddr*>(&sock.addr), sizeof(sock.addr));
+    sock.Send(datagram);
 }
 
 std::uint64_t CurrentThreadId() { return static_cast<std::uint64_t>(syscall(SYS_gettid)); }

@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -96,6 +99,31 @@ TEST(Trace, NobodyListeningDiscardsSilently)
     Testing::ScopedEnv env("XDG_RUNTIME_DIR", dir.path().c_str());
     for (int i = 0; i < 1000; ++i) TV_TRACE("i = %d", i);  // must neither block nor fail
     SUCCEED();
+}
+
+TEST(Trace, AViewerReadingSlowerThanTheClientWritesMissesNothing)
+{
+    Listener l;
+    std::atomic<int> received{0};
+    std::thread reader([&] {
+        Platform::TraceRecord r;
+        while (l.Next(r)) {
+            ++received;
+            usleep(200);  // slower than the sender: the queue fills up
+        }
+    });
+    const int kRecords = 500;
+    for (int i = 0; i < kRecords; ++i) TV_TRACE("i = %d", i);
+    reader.join();  // Next() gives up once nothing arrives for its time-out
+    EXPECT_EQ(received.load(), kRecords);
+}
+
+TEST(Trace, AViewerThatNeverReadsDoesNotStallTheClient)
+{
+    Listener l;  // bound, never read
+    for (int i = 0; i < 2000; ++i) TV_TRACE("i = %d", i);  // finishes: records are dropped
+    Platform::TraceRecord r;
+    EXPECT_TRUE(l.Next(r));  // what fitted in the queue is there
 }
 
 TEST(Trace, DisabledLoggingSkipsFormatting)
