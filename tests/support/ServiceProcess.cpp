@@ -9,7 +9,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,16 +41,25 @@ Child Spawn(const std::vector<std::string>& argv) {
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(inPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     Child child;
-    const int rc = posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // fork + exec rather than posix_spawn, so that the service dies with the
+    // test: a test that crashes must not leave a server behind that keeps the
+    // test runner's output open (and the runner waiting) forever.
+    int rc = 0;
+    const pid_t parent = getpid();
+    child.pid = fork();
+    if (child.pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        dup2(outPipe[1], 1);
+        dup2(inPipe[0], 0);
+        execve(args[0], args.data(), environ);
+        _exit(127);
+    }
+    if (child.pid < 0) rc = errno;
     close(outPipe[1]);
     close(inPipe[0]);
     if (rc != 0) {

@@ -38,7 +38,7 @@ wxString GoAndCloseDialog(const wxString& url)
     auto seen = std::make_shared<wxString>();
     frame->CallAfter([seen] {
         for (wxWindow* w : wxTopLevelWindows) {
-            auto* d = wxDynamicCast(w, wxDialog);
+            auto* d = dynamic_cast<wxDialog*>(w);
             if (d != nullptr && d->IsModal()) {
                 *seen = d->GetTitle().empty() ? wxString(wxT("(untitled)")) : d->GetTitle();
                 d->EndModal(wxID_CANCEL);
