@@ -33,10 +33,10 @@ mkdir -p "$APPDATA"
 measure() {
   local program=$1 title=$2 start end pid hwm
   start=$(date +%s%N)
-  "$program" >/dev/null 2>&1 &
+  "$program" >/dev/null 2>>"$work/stderr" &
   pid=$!
   until xdotool search --onlyvisible --pid "$pid" --name "$title" >/dev/null 2>&1; do
-    kill -0 "$pid" 2>/dev/null || { echo "$program ended before showing its window" >&2; exit 1; }
+    kill -0 "$pid" 2>/dev/null || { echo "$program ended before showing its window:" >&2; cat "$work/stderr" >&2; exit 1; }
     sleep 0.005
   done
   end=$(date +%s%N)
