@@ -3,6 +3,7 @@
 #include "base/Scaling.h"
 #include "base/Settings.h"
 #include "base/Trace.h"
+#include "dialogs/ExchangeGuard.h"
 #include "exchanges/Logon.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
@@ -21,18 +22,6 @@ void ShowRow(wxWindow* label, wxWindow* link, bool show)
     link->Enable(show);
     link->Show(show);
 }
-
-// Enables the login button again however the handler is left.
-class ButtonDisabler {
-public:
-    explicit ButtonDisabler(wxButton* button) : button_(button) { button_->Disable(); }
-    ~ButtonDisabler() { button_->Enable(); }
-    ButtonDisabler(const ButtonDisabler&) = delete;
-    ButtonDisabler& operator=(const ButtonDisabler&) = delete;
-
-private:
-    wxButton* button_;
-};
 
 }  // namespace
 
@@ -122,9 +111,8 @@ void TvLoginDialog::m_btnLoginOnButtonClick(wxCommandEvent&)
 
 void TvLoginDialog::Login()
 {
-    // A second Enter or click while the exchange runs must not start another logon.
-    if (!m_btnLogin->IsEnabled()) return;
-    ButtonDisabler disabled(m_btnLogin);
+    ExchangeGuard guard(exchangeRunning_, {m_btnLogin});
+    if (!guard) return;
     const wxString userId = m_txtUserID->GetValue();
     const wxString password = m_txtPassword->GetValue();
     TV_TRACE("userId = %s", userId);

@@ -104,6 +104,7 @@ private:
 
     TvLoginDialogParam ldp;
     picojson::value json_;
+    bool exchangeRunning_ = false;
 };
 
 }  // namespace Tolvane
