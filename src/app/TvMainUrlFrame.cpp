@@ -9,6 +9,7 @@
 #include "dialogs/TvSettingDialog.h"
 
 #include "dialogs/TvLoginDialog.h"
+#include "dialogs/TvReissuePasswordDialog.h"
 #include "exchanges/Transition.h"
 #include "transport/Messages.h"
 #include "transport/VersionCheck.h"
@@ -209,10 +210,15 @@ void TvMainUrlFrame::OpenServiceDialog(int pageKind, const wxString& url, const 
             dialog->Destroy();
             break;
         }
-        // The terminal registration dialog (PageKindTerminalRegistration), the
-        // second password reissue page (PageKindReissuePassword2) and the account
-        // setting dialog (kAccountPage, with removeHistory true) open here the
-        // same way.
+        case PageKindReissuePassword2: {
+            auto* dialog = new TvReissuePassword2Dialog(this);
+            if (dialog->PrepareDialog(url, redirectedUrl, object)) dialog->ShowModal();
+            dialog->Destroy();
+            break;
+        }
+        // The terminal registration dialog (PageKindTerminalRegistration) and the
+        // account setting dialog (kAccountPage, with removeHistory true) open here
+        // the same way.
         default:
             TV_TRACE("no dialog for pageKind = %d", pageKind);
             break;

@@ -4,7 +4,11 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/TvPasswordChangeDialog.h"
+#include "dialogs/TvReissuePasswordDialog.h"
 #include "exchanges/Logon.h"
+#include "exchanges/PasswordChange.h"
+#include "exchanges/PasswordReissue.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
 #include "transport/Messages.h"
@@ -132,13 +136,28 @@ void TvLoginDialog::Login()
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
 }
 
-// The account-work dialogs behind these links are built separately; until they
-// exist the links lead nowhere.
 void TvLoginDialog::m_hlChangePasswordOnHyperlink(wxHyperlinkEvent&)
 {
-    TV_TRACE("password change is not available in this build");
+    picojson::value screen;
+    wxString messageId;
+    wxString message;
+    bool prepared = false;
+    {
+        ExchangeGuard guard(exchangeRunning_, {m_btnLogin, m_hlChangePassword});
+        if (!guard) return;
+        prepared = PreparePassChange(this, ldp.redirectedUrl, ldp.urlSve, screen, messageId, message);
+    }
+    if (!prepared) {
+        if (!message.empty()) ShowTolvaneMessage(message);
+        return;
+    }
+    auto* dialog = new TvPasswordChangeDialog(this);
+    if (dialog->PrepareDialog(ldp.url, ldp.redirectedUrl, screen)) dialog->ShowModal();
+    dialog->Destroy();
 }
 
+// The account-work dialog behind this link is built separately; until it
+// exists the link leads nowhere.
 void TvLoginDialog::m_hlAccountSettingOnHyperlink(wxHyperlinkEvent&)
 {
     TV_TRACE("account setting is not available in this build");
@@ -146,7 +165,22 @@ void TvLoginDialog::m_hlAccountSettingOnHyperlink(wxHyperlinkEvent&)
 
 void TvLoginDialog::m_hlForgotPasswordOnHyperlink(wxHyperlinkEvent&)
 {
-    TV_TRACE("password reissue is not available in this build");
+    picojson::value screen;
+    wxString messageId;
+    wxString message;
+    bool prepared = false;
+    {
+        ExchangeGuard guard(exchangeRunning_, {m_btnLogin, m_hlForgotPassword});
+        if (!guard) return;
+        prepared = PrepareRepass(this, ldp.redirectedUrl, ldp.urlSve, screen, messageId, message);
+    }
+    if (!prepared) {
+        if (!message.empty()) ShowTolvaneMessage(message);
+        return;
+    }
+    auto* dialog = new TvReissuePassword1Dialog(this);
+    if (dialog->PrepareDialog(ldp.url, ldp.redirectedUrl, screen)) dialog->ShowModal();
+    dialog->Destroy();
 }
 
 void TvLoginDialog::m_hlViewPcInfoOnHyperlink(wxHyperlinkEvent&) {}

@@ -2,6 +2,7 @@
 
 #include "base/ServiceConfig.h"
 #include "base/Trace.h"
+#include "exchanges/ExchangeSteps.h"
 #include "exchanges/TagHelpers.h"
 #include "exchanges/Transition.h"
 #include "security/Ciphers.h"
@@ -15,53 +16,37 @@ namespace Tolvane {
 
 const wchar_t* const kLogonKeyVersionLoopMessage =
     L"M:認証サービスが別の鍵バージョンを繰り返し要求するため、ログインできませんでした。";
-const wchar_t* const kLogonKeyMaterialMessage =
-    L"M:認証サービスから受け取った鍵情報を復号できませんでした。";
+const wchar_t* const kLogonKeyMaterialMessage = kKeyMaterialMessage;
 const wchar_t* const kLogonPublicKeyMessage = L"M:認証サービスの公開鍵を利用できませんでした。";
 
 namespace {
 
-// pcid2 is padded with this before its windows are cut; the windows end at
-// index 39, so its content never reaches a key.
-const wxString kPcidFiller(wxT("0000000000000000000000000000000000000000"));
-// Likewise for the digests of the step-D key chain (the last window ends at 19).
+// The digests of the step-D key chain are padded with this before their windows
+// are cut; the last window ends at index 19, so it never reaches a key.
 const wxString kKeyChainFiller(wxT("0000000000000000"));
 
 // Posts one step and reads its answer. False when the transfer failed (already
 // shown), the answer is not JSON (errMsg holds the parser's text) or not an object.
 bool PostLogonStep(const wxString& sveUrl, const wxString& body, picojson::value& reply, wxString& errMsg)
 {
-    const wxString answer = ReqSve(sveUrl, body, false);
-    if (answer.empty()) return false;
-    if (!ParseJson(answer, reply, errMsg)) return false;
-    if (!reply.is<picojson::object>()) {
-        TV_TRACE("Error: reply is not a JSON object.");
-        return false;
-    }
-    return true;
+    return PostServiceStep(sveUrl, body, reply, errMsg);
 }
 
 wxString ReplyField(const picojson::value& reply, const wchar_t* key)
 {
-    return SafeGetWxStringFromJsonObject(reply, wxString(key));
+    return ServiceReplyField(reply, key);
 }
 
 // The service's refusal as the user sees it.
 wxString RefusalText(const picojson::value& reply)
 {
-    return ServerMessageToText(ReplyField(reply, L"m"), true);
+    return ServiceRefusalText(reply);
 }
 
 // Posts a step whose only good answer is "S"; a refusal leaves the service's message in errMsg.
 bool PostAcceptedStep(const wxString& sveUrl, const char* step, const wxString& body, wxString& errMsg)
 {
-    picojson::value reply;
-    if (!PostLogonStep(sveUrl, body, reply, errMsg)) return false;
-    const wxString r = ReplyField(reply, L"r");
-    TV_TRACE("step %s: r = %s", step, r);
-    if (r == wxT("S")) return true;
-    errMsg = RefusalText(reply);
-    return false;
+    return PostAcceptedServiceStep(sveUrl, step, body, errMsg);
 }
 
 bool ReadDecimal(const wxString& text, long& value)
@@ -135,48 +120,27 @@ bool ExecLogon(const wxString& url, const wxString& urlSve, const wxString& urlS
     // Step A: who the user is and on which PC; the service may ask for another key version.
     WinIdRecord kv;
     picojson::value replyA;
-    for (int keyVersionAnswers = 0;;) {
-        if (!GetWinId(currentKeyVersion, kv)) return false;
-        const wxString pcidnum1 = GetEncStr(kv.pcid1, cipherKey, cipherIv, false);
-        const wxString body = wxString::Format(
-            wxT("p1=%s&p2=%s&p3=%s&p4=%s&p5=%s&p6=%s&step=A&toid=w.WSign"), UrlEncode(encryptedUserId),
-            UrlEncode(pcidnum1), UrlEncode(reqkey), UrlEncode(kv.marker1), UrlEncode(kv.marker2),
-            UrlEncode(currentKeyVersion));
-        requestSent = true;
-        TV_TRACE("step A, currentKeyVersion = %s", currentKeyVersion);
-        if (!PostLogonStep(sveUrl, body, replyA, errMsg)) return false;
-        const wxString r = ReplyField(replyA, L"r");
-        TV_TRACE("step A: r = %s", r);
-        if (r == wxT("P")) {
-            if (++keyVersionAnswers >= kLogonMaxKeyVersionAnswers) {
-                TV_TRACE("Error: the service asked for another key version %d times.", keyVersionAnswers);
-                errMsg = kLogonKeyVersionLoopMessage;
-                return false;
-            }
-            currentKeyVersion = ReplyField(replyA, L"v");
-            continue;
-        }
-        if (r != wxT("S")) {
-            errMsg = RefusalText(replyA);
-            return false;
-        }
-        break;
-    }
+    IdentifyingStep stepA;
+    stepA.address = sveUrl;
+    stepA.name = "A";
+    stepA.keyVersion = currentKeyVersion;
+    stepA.loopMessage = kLogonKeyVersionLoopMessage;
+    stepA.beforePost = [&requestSent] { requestSent = true; };
+    stepA.body = [&](const WinIdRecord& pc, const wxString& version) {
+        const wxString pcidnum1 = GetEncStr(pc.pcid1, cipherKey, cipherIv, false);
+        return wxString::Format(wxT("p1=%s&p2=%s&p3=%s&p4=%s&p5=%s&p6=%s&step=A&toid=w.WSign"),
+                                UrlEncode(encryptedUserId), UrlEncode(pcidnum1), UrlEncode(reqkey),
+                                UrlEncode(pc.marker1), UrlEncode(pc.marker2), UrlEncode(version));
+    };
+    if (!RunIdentifyingStep(stepA, kv, replyA, errMsg)) return false;
+    currentKeyVersion = stepA.keyVersion;
     const wxString logonId = ReplyField(replyA, L"id");
 
     // Step B: the password digest under the per-logon key pair, which the
     // service sent enciphered under windows of this PC's second digest.
-    const wxString pcidnum2 = kv.pcid2 + kPcidFiller;
-    bool ok1 = false;
-    bool ok2 = false;
-    const wxString enckey1x = GetDecStr(ReplyField(replyA, L"k1"), pcidnum2.Mid(0, 16), pcidnum2.Mid(16, 16), &ok1);
-    const wxString enckey2x = GetDecStr(ReplyField(replyA, L"k2"), pcidnum2.Mid(8, 16), pcidnum2.Mid(24, 16), &ok2);
-    // An empty pair would encipher the digest under a key everyone knows.
-    if (!ok1 || !ok2 || enckey1x.empty() || enckey2x.empty()) {
-        TV_TRACE("Error: step-B key material could not be deciphered.");
-        errMsg = kLogonKeyMaterialMessage;
-        return false;
-    }
+    wxString enckey1x;
+    wxString enckey2x;
+    if (!DeriveStepKeys(replyA, kv.pcid2, enckey1x, enckey2x, errMsg)) return false;
     const wxString bodyB = wxString::Format(wxT("p1=%s&p2=%s&p3=%s&p4=%s&step=B&toid=w.WSign"),
                                             UrlEncode(logonId),
                                             UrlEncode(GetEncStr(convertedPassword, enckey1x, enckey2x, false)),

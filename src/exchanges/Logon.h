@@ -3,6 +3,8 @@
 // the service's hand-back address.
 #pragma once
 
+#include "exchanges/ExchangeSteps.h"
+
 #include <wx/string.h>
 
 namespace Tolvane {
@@ -10,7 +12,7 @@ namespace Tolvane {
 /// Most "P" answers (the service asking for another key version) in one logon:
 /// the answer that reaches this number ends the logon with
 /// kLogonKeyVersionLoopMessage instead of another step-A post.
-constexpr int kLogonMaxKeyVersionAnswers = 5;
+constexpr int kLogonMaxKeyVersionAnswers = kMaxKeyVersionAnswers;
 
 /// Shown when the service keeps asking for another key version.
 extern const wchar_t* const kLogonKeyVersionLoopMessage;

@@ -1,0 +1,145 @@
+#include "dialogs/TvReissuePasswordDialog.h"
+
+#include "base/Scaling.h"
+#include "base/Settings.h"
+#include "base/Trace.h"
+#include "dialogs/ExchangeGuard.h"
+#include "exchanges/PasswordReissue.h"
+#include "platform/Seams.h"
+#include "transport/JsonReply.h"
+#include "transport/Messages.h"
+
+#include <algorithm>
+
+namespace Tolvane {
+
+bool ForgetUsedReissueAddress(const wxString& url)
+{
+    TvProgSettings copy = GetTvProgSettings(0);
+    auto it = std::find(copy.histories.begin(), copy.histories.end(), url);
+    if (it == copy.histories.end()) return false;
+    copy.histories.erase(it);
+    if (!WriteTvProgSettings(copy)) {
+        TV_TRACE("Error: settings could not be written.");
+        return false;
+    }
+    TV_TRACE("the used reissue address left the history");
+    return true;
+}
+
+TvReissuePassword1Dialog::TvReissuePassword1Dialog(wxWindow* parent)
+    : TvReissuePassword1DialogDef(parent, wxID_ANY, wxEmptyString)
+{
+    ZoomWindowByPPI(this, false);
+    m_bbJP->Hide();
+    m_bbEN->Hide();
+}
+
+TvReissuePassword1Dialog::~TvReissuePassword1Dialog() = default;
+
+bool TvReissuePassword1Dialog::PrepareDialog(const wxString& url, const wxString& redirectedUrl,
+                                             const picojson::value& json)
+{
+    PrepareStruct(url, redirectedUrl, json);
+    m_txtUserID->SetFocus();
+    return true;
+}
+
+void TvReissuePassword1Dialog::PrepareStruct(const wxString& url, const wxString& redirectedUrl,
+                                             const picojson::value& json)
+{
+    rp1dp.url = url;
+    rp1dp.redirectedUrl = redirectedUrl;
+    rp1dp.urlSvh = SafeGetWxStringFromJsonObject(json, wxT("url/svh"));
+    rp1dp.urlSve = SafeGetWxStringFromJsonObject(json, wxT("url/sve"));
+    rp1dp.keyVersion = SafeGetWxStringFromJsonObject(json, wxT("version"));
+    TV_TRACE("url = %s, redirectedUrl = %s, urlSve = %s, version = %s", rp1dp.url, rp1dp.redirectedUrl,
+             rp1dp.urlSve, rp1dp.keyVersion);
+}
+
+void TvReissuePassword1Dialog::m_bbJPOnButtonClick(wxCommandEvent&) {}
+
+void TvReissuePassword1Dialog::m_bbENOnButtonClick(wxCommandEvent&) {}
+
+void TvReissuePassword1Dialog::m_btnSendMailOnButtonClick(wxCommandEvent&)
+{
+    ExchangeGuard guard(exchangeRunning_, {m_btnSendMail});
+    if (!guard) return;
+    const wxString userId = m_txtUserID->GetValue();
+    TV_TRACE("userId = %s", userId);
+    wxString errMsg;
+    if (ExecRepassB(rp1dp.redirectedUrl, rp1dp.urlSve, userId, rp1dp.keyVersion, errMsg)) {
+        // The rest happens in the mail; the client has nothing more to do.
+        Seams::EndProcess(0);
+        return;
+    }
+    if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+}
+
+void TvReissuePassword1Dialog::m_btnCloseOnButtonClick(wxCommandEvent&)
+{
+    Close();
+}
+
+TvReissuePassword2Dialog::TvReissuePassword2Dialog(wxWindow* parent)
+    : TvReissuePassword2DialogDef(parent, wxID_ANY, wxEmptyString)
+{
+    ZoomWindowByPPI(this, false);
+    m_bbJP->Hide();
+    m_bbEN->Hide();
+}
+
+TvReissuePassword2Dialog::~TvReissuePassword2Dialog() = default;
+
+bool TvReissuePassword2Dialog::PrepareDialog(const wxString& url, const wxString& redirectedUrl,
+                                             const picojson::value& json)
+{
+    PrepareStruct(url, redirectedUrl, json);
+    m_txtUserID->SetFocus();
+    return true;
+}
+
+void TvReissuePassword2Dialog::PrepareStruct(const wxString& url, const wxString& redirectedUrl,
+                                             const picojson::value& json)
+{
+    rp2dp.url = url;
+    rp2dp.redirectedUrl = redirectedUrl;
+    rp2dp.urlSvh = SafeGetWxStringFromJsonObject(json, wxT("url/svh"));
+    rp2dp.urlSve = SafeGetWxStringFromJsonObject(json, wxT("url/sve"));
+    rp2dp.chk = SafeGetWxStringFromJsonObject(json, wxT("chk"));
+    rp2dp.pparam = SafeGetWxStringFromJsonObject(json, wxT("p"));
+    rp2dp.keyVersion = SafeGetWxStringFromJsonObject(json, wxT("version"));
+    TV_TRACE("urlSve = %s, version = %s", rp2dp.urlSve, rp2dp.keyVersion);
+}
+
+void TvReissuePassword2Dialog::m_bbJPOnButtonClick(wxCommandEvent&) {}
+
+void TvReissuePassword2Dialog::m_bbENOnButtonClick(wxCommandEvent&) {}
+
+void TvReissuePassword2Dialog::m_btnReissueOnButtonClick(wxCommandEvent&)
+{
+    ExchangeGuard guard(exchangeRunning_, {m_btnReissue});
+    if (!guard) return;
+    const wxString userId = m_txtUserID->GetValue();
+    TV_TRACE("userId = %s", userId);
+    bool requestSent = false;
+    wxString errMsg;
+    const bool done = ExecRepassDE(rp2dp.urlSve, userId, m_txtNewPassword->GetValue(),
+                                   m_txtNewPassword2->GetValue(), rp2dp.chk, rp2dp.pparam, rp2dp.keyVersion,
+                                   requestSent, errMsg);
+    // Once step D went out the mailed link is spent at the service, so its
+    // address must not be offered again.
+    if (requestSent) ForgetUsedReissueAddress(rp2dp.url);
+    if (done) {
+        Seams::EndProcess(0);
+        return;
+    }
+    if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+}
+
+void TvReissuePassword2Dialog::m_btnCloseOnButtonClick(wxCommandEvent&)
+{
+    Close(true);
+}
+
+}  // namespace Tolvane

@@ -1,0 +1,117 @@
+// What the logon, the password change and the password reissue have in common:
+// posting one step and reading its reply, the step that identifies user and PC
+// while the service may ask for another key version ("P"), the per-step key
+// pair the service sends enciphered under this PC's second digest, and the
+// password policy that the change and reissue screens carry.
+#pragma once
+
+#include "terminal/TerminalId.h"
+
+#include <picojson.h>
+#include <wx/string.h>
+
+#include <functional>
+
+class wxWindow;
+
+namespace Tolvane {
+
+/// Most "P" answers (the service asking for another key version) in one
+/// identifying step: the answer that reaches this number ends the exchange
+/// with the step's loop message instead of another post.
+constexpr int kMaxKeyVersionAnswers = 5;
+
+/// Shown when the service's per-step key material cannot be deciphered.
+extern const wchar_t* const kKeyMaterialMessage;
+/// Shown when the enciphered password policy of a screen cannot be read.
+extern const wchar_t* const kPasswordPolicyUnreadableMessage;
+
+/// A reply field as text; a missing field gives the empty text.
+wxString ServiceReplyField(const picojson::value& reply, const wchar_t* key);
+
+/// The service's refusal ("m", percent-decoded) as the user sees it.
+wxString ServiceRefusalText(const picojson::value& reply);
+
+/// Posts one step to `address` and reads its answer. False when the transfer
+/// failed (already shown), the answer is not JSON (errMsg holds the parser's
+/// text) or not a JSON object.
+bool PostServiceStep(const wxString& address, const wxString& body, picojson::value& reply,
+                     wxString& errMsg);
+
+/// Posts a step whose only good answer is "S"; a refusal leaves the service's
+/// message in errMsg. `step` names it in the trace.
+bool PostAcceptedServiceStep(const wxString& address, const char* step, const wxString& body,
+                             wxString& errMsg);
+
+/// The step that tells the service who the user is and on which PC.
+struct IdentifyingStep {
+    /// Where the step is posted.
+    wxString address;
+    /// Names the step in the trace ("A", "B", "D").
+    const char* name = "A";
+    /// The key version to read the PC with; replaced by the service's "v" on "P".
+    wxString keyVersion;
+    /// The form body for one post, from the PC's record and the key version.
+    std::function<wxString(const WinIdRecord& kv, const wxString& keyVersion)> body;
+    /// Runs right before each post (may be empty).
+    std::function<void()> beforePost;
+    /// errMsg when the service keeps answering "P".
+    const wchar_t* loopMessage = L"";
+};
+
+/// Reads the PC with the step's key version and posts the step, again with the
+/// new key version for every "P" answer, up to kMaxKeyVersionAnswers. True when
+/// the service answered "S": `kv` then holds the record the accepted post was
+/// built from and `reply` the answer. False with errMsg unchanged when the PC
+/// could not be read or the transfer failed, with the parser's text for an
+/// answer that is not JSON, with the service's message for a refusal and with
+/// the step's loop message when the "P" answers do not end.
+bool RunIdentifyingStep(IdentifyingStep& step, WinIdRecord& kv, picojson::value& reply,
+                        wxString& errMsg);
+
+/// Deciphers the identifying step's "k1" and "k2" under windows of the PC's
+/// second digest: "k1" under characters 0-15 (key) and 16-31 (IV) gives the
+/// next step's key, "k2" under 8-23 and 24-39 its IV. False, with errMsg set to
+/// kKeyMaterialMessage, when either cannot be deciphered or comes out empty
+/// (an empty pair would encipher under a key everyone knows).
+bool DeriveStepKeys(const picojson::value& reply, const wxString& pcid2, wxString& key, wxString& iv,
+                    wxString& errMsg);
+
+/// The five leading numbers of a password policy; 0 or less: no requirement.
+struct PasswordPolicy {
+    long minLength = 0;
+    long maxLength = 0;
+    long minLetters = 0;
+    long minDigits = 0;
+    long minSymbols = 0;
+};
+
+/// Deciphers `chk` with a screen's key and IV and reads the first five of its
+/// comma-separated decimal integers. False when it cannot be deciphered, has
+/// fewer than five items or one of them is not a decimal integer.
+bool ReadPasswordPolicy(const wxString& chk, const wxString& key, const wxString& iv,
+                        PasswordPolicy& policy);
+
+/// The first requirement of the policy that the new password misses, as the
+/// message to show ("M:..."), or the empty text when it meets them all.
+/// Lengths count UTF-16 code units.
+wxString CheckPasswordPolicy(const PasswordPolicy& policy, const wxString& newPassword);
+
+/// Reads `chk` and checks the new password against it. False with errMsg set
+/// to kPasswordPolicyUnreadableMessage or the missed requirement's message.
+bool CheckNewPasswordAgainstScreenPolicy(const wxString& chk, const wxString& key, const wxString& iv,
+                                         const wxString& newPassword, wxString& errMsg);
+
+/// Scheme and host of `pageUrl` followed by `endpointPath` (the whole page
+/// address when it has no path), where a screen's first post goes.
+wxString JoinServiceAddress(const wxString& pageUrl, const wxString& endpointPath);
+
+/// Asks the service for a screen's parameters: posts `body` to the endpoint
+/// path joined to the page's scheme and host and reads the reply as a page
+/// (ParseJsonAndSendErrorMessage without the version gate). False for an empty
+/// answer, a reply that is not a JSON object, or a page that carries a message.
+bool PrepareServiceScreen(wxWindow* parent, const wxString& pageUrl, const wxString& endpointPath,
+                          const wxString& body, picojson::value& json, wxString& messageId,
+                          wxString& message);
+
+}  // namespace Tolvane
