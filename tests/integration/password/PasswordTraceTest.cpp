@@ -6,67 +6,18 @@
 
 #include "LogonFixture.h"
 #include "base/ServiceConfig.h"
-#include "platform/Platform.h"
 #include "security/Ciphers.h"
+#include "support/ClientDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace Tolvane;
 using namespace Tolvane::Testing;
-
-namespace {
-
-// tolvane-trace on a private runtime folder, its output in a file.
-class TraceViewer {
-public:
-    TraceViewer() : env_("XDG_RUNTIME_DIR", dir_.path().c_str())
-    {
-        const char* bin = std::getenv("TOLVANE_BIN_DIR");
-        const std::string program = std::string(bin ? bin : "build/bin") + "/tolvane-trace";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0) << program;
-        posix_spawn_file_actions_destroy(&actions);
-        struct stat st;
-        for (int i = 0; i < 100 && stat(Platform::TraceSocketPath().c_str(), &st) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~TraceViewer() { Stop(); }
-    // Everything printed once the records sent so far had time to arrive.
-    std::string Stop()
-    {
-        if (pid_ > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-        return ReadFile(out_);
-    }
-
-private:
-    TempDir dir_;
-    ScopedEnv env_;
-    std::string out_ = dir_.file("trace.txt");
-    pid_t pid_ = -1;
-};
-
-}  // namespace
 
 TEST(PasswordTrace, NoSecretReachesTheTrace)
 {
@@ -89,7 +40,10 @@ TEST(PasswordTrace, NoSecretReachesTheTrace)
     const wxString oldPw = wxT("Old-Secret-11");
     const wxString newPw = wxT("New-Secret-22");
 
-    TraceViewer viewer;
+    TempDir runtime;
+    chmod(runtime.path().c_str(), 0700);
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
+    TraceViewerProcess viewer;
     wxString err;
     ASSERT_TRUE(ExecPassChange(sve, wxT("RK"), GetEncStr(wxT("8,32,1,1,0"), GetPasswordChangeCipherKey(),
                                                          GetPasswordChangeCipherIv(), false),
@@ -104,7 +58,9 @@ TEST(PasswordTrace, NoSecretReachesTheTrace)
     // A refused policy and a mismatch, whose messages are about the password.
     EXPECT_FALSE(ExecPassChange(sve, wxT("RK"), wxT("x"), wxString(), wxT("2"), wxT("taro"), oldPw, wxT("Mismatch-1"),
                                 newPw, err));
-    const wxString trace = wxString::FromUTF8(viewer.Stop());
+    ASSERT_TRUE(viewer.WaitFor("ExecRepassDE: completion"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last exchange's records too
+    const wxString trace = wxString::FromUTF8(viewer.Output());
     ASSERT_NE(trace.Find(wxT("ExecPassChange")), wxNOT_FOUND) << "no records were captured";
     ASSERT_NE(trace.Find(wxT("ExecRepassDE")), wxNOT_FOUND);
 

@@ -1,0 +1,230 @@
+// Password change and reissue as a user goes through them: the real client
+// under the display, an address typed into the main window, the login
+// dialog's links clicked, fields typed, Enter; the real service with its
+// policy and its outbox; a recording program as the browser.
+#include "../../integration/logon/LogonFixture.h"
+#include "base/Settings.h"
+#include "exchanges/Logon.h"
+#include "support/ClientDriver.h"
+#include "support/ServiceProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+
+using namespace Tolvane;
+using namespace Tolvane::Testing;
+
+namespace {
+
+// Where the links sit in the login dialog (design size, no scaling under the test display).
+const char* const kChangeLinkX = "200";
+const char* const kChangeLinkY = "193";
+const char* const kForgotLinkX = "173";
+const char* const kForgotLinkY = "245";
+
+class PasswordEndToEnd : public ::testing::Test {
+protected:
+    static ServiceProcess::Options Options()
+    {
+        ServiceProcess::Options o;
+        o.demo = true;
+        return o;
+    }
+    void SetUp() override
+    {
+        chmod(runtime.path().c_str(), 0700);
+        SeamRecorder quiet;  // the test's own reading of the PC does not wait
+        version = Utf8(FetchLogonPage(service.baseUrl()).version);
+        const WinIdRecord kv = pc.Identify(wxString::FromUTF8(version));
+        service.admin({"register-terminal", "taro", version, Utf8(kv.pcid1), Utf8(kv.pcid2)});
+        WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".tmp' && mv '" + record + ".tmp' '" +
+                               record + "'\n");
+        chmod(browser.c_str(), 0755);
+        TvProgSettings settings;
+        settings.defaultBrowserPath = wxString::FromUTF8(browser);
+        ASSERT_TRUE(WriteTvProgSettings(settings));
+    }
+    // Types an address into the main window and waits for the dialog it leads to.
+    std::string OpenAddress(ClientProcess& client, const std::string& address)
+    {
+        const std::string main = client.NewWindow({});
+        EXPECT_FALSE(main.empty()) << "the main window did not appear";
+        Xdo({"windowfocus", "--sync", main});
+        Xdo({"key", "--clearmodifiers", "ctrl+a"});
+        Xdo({"type", "--delay", "5", address});
+        const std::vector<std::string> before = client.Windows();
+        Xdo({"key", "Return"});
+        return client.NewWindow(before);
+    }
+    std::string ClickLink(ClientProcess& client, const std::string& dialog, const char* x, const char* y)
+    {
+        const std::vector<std::string> before = client.Windows();
+        Xdo({"mousemove", "--window", dialog, x, y, "click", "1"});
+        return client.NewWindow(before);
+    }
+    // Enter in a field presses the dialog's action button; a message box must follow
+    // (the texts themselves are checked by the exchange tests); it is closed with Enter.
+    void PressAndExpectMessage(ClientProcess& client, const std::string& message)
+    {
+        const std::vector<std::string> before = client.Windows();
+        Xdo({"key", "Return"});
+        const std::string box = client.NewWindow(before);
+        ASSERT_FALSE(box.empty()) << "no message box for " << message;
+        EXPECT_EQ(RunTool({"xdotool", "getwindowname", box}), "メッセージ\n") << message;
+        Xdo({"windowfocus", "--sync", box});
+        Xdo({"key", "Return"});
+        for (int i = 0; i < 50 && client.Windows().size() >= before.size() + 1; ++i) usleep(100000);
+    }
+    // Replaces the new password and its confirmation, the focus being in the confirmation.
+    void RetypeNewPassword(const std::string& dialog, const std::string& password)
+    {
+        Xdo({"windowfocus", "--sync", dialog});
+        Xdo({"key", "shift+Tab", "ctrl+a"});
+        Xdo({"type", "--delay", "5", password});
+        Xdo({"key", "Tab", "ctrl+a"});
+        Xdo({"type", "--delay", "5", password});
+    }
+    bool LogonWith(const wxString& password, wxString& err)
+    {
+        SeamRecorder seams;
+        const LogonPage page = FetchLogonPage(service.baseUrl());
+        bool sent = false;
+        return ExecLogon(page.url, page.urlSve, page.urlSvh, wxT("taro"), password, page.reqkey, page.version, sent,
+                         err);
+    }
+
+    ScopedNoEnvironmentProxy noProxy;
+    ScopedAppData appData;
+    TempDir runtime;
+    ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path().c_str()};
+    ServiceProcess service{Options()};
+    FakePc pc{"pc-password-e2e"};
+    std::string version;
+    TempDir browserDir;
+    std::string record = browserDir.file("opened");
+    std::string browser = browserDir.file("browser");
+};
+
+}  // namespace
+
+TEST_F(PasswordEndToEnd, ChangeUnderThePolicyThenTheNextLogonNeedsTheNewPassword)
+{
+    int status = -1;
+    service.admin({"set-password-policy", "8,16,1,1,1"}, &status);
+    ASSERT_EQ(status, 0);
+    ClientProcess client;
+    const std::string login = OpenAddress(client, service.baseUrl() + "/site/gateway");
+    ASSERT_FALSE(login.empty()) << "the login dialog did not appear";
+    const std::string dialog = ClickLink(client, login, kChangeLinkX, kChangeLinkY);
+    ASSERT_FALSE(dialog.empty()) << "the password change dialog did not appear";
+
+    Xdo({"windowfocus", "--sync", dialog});
+    Xdo({"type", "--delay", "5", "taro"});
+    Xdo({"key", "Tab"});
+    Xdo({"type", "--delay", "5", "taro-pass1"});
+    Xdo({"key", "Tab"});
+    Xdo({"type", "--delay", "5", "x"});
+    Xdo({"key", "Tab"});
+    Xdo({"type", "--delay", "5", "x"});
+
+    const struct {
+        const char* password;
+        const char* message;
+    } refusals[] = {
+        {"ab1!", "パスワードの長さは 8 文字以上必要です。"},
+        {"abcdefgh12345678!", "パスワードの長さは 16 文字以内です。"},
+        {"1234567!", "パスワードに、英字は 1 文字以上必要です。"},
+        {"abcdefg!", "パスワードに、数字は 1 文字以上必要です。"},
+        {"abcdefg1", "パスワードに、記号は 1 文字以上必要です。"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.password);
+        RetypeNewPassword(dialog, r.password);
+        PressAndExpectMessage(client, r.message);
+    }
+    RetypeNewPassword(dialog, "brand-new-2!");
+    struct stat st;
+    EXPECT_NE(stat(record.c_str(), &st), 0) << "the browser was started before the change";
+    PressAndExpectMessage(client, "パスワードを変更しました。");
+    const std::string opened = WaitForFile(record);
+    EXPECT_EQ(opened, service.baseUrl() + "/tolvane/svh?toid=w.WCgpsDone\n");
+
+    wxString err;
+    EXPECT_FALSE(LogonWith(wxT("taro-pass1"), err));
+    err.clear();
+    EXPECT_TRUE(LogonWith(wxT("brand-new-2!"), err)) << Utf8(err);
+}
+
+TEST_F(PasswordEndToEnd, ReissueAcrossTheMailToTheCompletionPage)
+{
+    const std::string gateway = service.baseUrl() + "/site/gateway";
+    {
+        ClientProcess client;
+        const std::string login = OpenAddress(client, gateway);
+        ASSERT_FALSE(login.empty()) << "the login dialog did not appear";
+        const std::string dialog = ClickLink(client, login, kForgotLinkX, kForgotLinkY);
+        ASSERT_FALSE(dialog.empty()) << "the first reissue page did not appear";
+        Xdo({"windowfocus", "--sync", dialog});
+        Xdo({"type", "--delay", "5", "taro"});
+        PressAndExpectMessage(client, "パスワード再設定のご案内を登録メールアドレスに送信しました。");
+        EXPECT_EQ(client.Wait(), 0);
+    }
+
+    std::smatch m;
+    const std::string outbox = service.admin({"outbox"});
+    ASSERT_TRUE(std::regex_search(outbox, m, std::regex(R"(http://\S+toid=w\.WReissuePwd&st=C&p=\S+)"))) << outbox;
+    const std::string mailed = m.str(0);
+
+    ClientProcess client;
+    const std::string dialog = OpenAddress(client, mailed);
+    ASSERT_FALSE(dialog.empty()) << "the second reissue page did not appear";
+    Xdo({"windowfocus", "--sync", dialog});
+    Xdo({"type", "--delay", "5", "taro"});
+    Xdo({"key", "Tab"});
+    Xdo({"type", "--delay", "5", "short"});
+    Xdo({"key", "Tab"});
+    Xdo({"type", "--delay", "5", "short"});
+    PressAndExpectMessage(client, "パスワードの長さは 8 文字以上必要です。");
+    TvProgSettings meanwhile;
+    ASSERT_TRUE(ReadTvProgSettings(meanwhile));
+    EXPECT_EQ(meanwhile.histories.front(), wxString::FromUTF8(mailed));  // refused before anything was sent
+
+    RetypeNewPassword(dialog, "reissued-9");
+    Xdo({"key", "Return"});
+    EXPECT_EQ(client.Wait(), 0);
+    const std::string opened = WaitForFile(record);
+    const std::regex completion(std::regex_replace(service.baseUrl(), std::regex(R"([.:/])"), R"(\$&)") +
+                                R"(/tolvane/sve;jsessionid=\S+\?toid=w\.WReissuePwd&st=F\n)");
+    EXPECT_TRUE(std::regex_match(opened, completion)) << opened;
+
+    TvProgSettings after;
+    ASSERT_TRUE(ReadTvProgSettings(after));
+    EXPECT_EQ(std::count(after.histories.begin(), after.histories.end(), wxString::FromUTF8(mailed)), 0);
+    EXPECT_EQ(std::count(after.histories.begin(), after.histories.end(), wxString::FromUTF8(gateway)), 1);
+
+    wxString err;
+    EXPECT_TRUE(LogonWith(wxT("reissued-9"), err)) << Utf8(err);
+}
+
+TEST_F(PasswordEndToEnd, ReissueFromAnUnknownPcIsRefused)
+{
+    pc.SetSeed("a-pc-nobody-registered");
+    ClientProcess client;
+    const std::string login = OpenAddress(client, service.baseUrl() + "/site/gateway");
+    ASSERT_FALSE(login.empty()) << "the login dialog did not appear";
+    const std::string dialog = ClickLink(client, login, kForgotLinkX, kForgotLinkY);
+    ASSERT_FALSE(dialog.empty()) << "the first reissue page did not appear";
+    const std::string mailsBefore = service.admin({"outbox"});
+    Xdo({"windowfocus", "--sync", dialog});
+    Xdo({"type", "--delay", "5", "taro"});
+    PressAndExpectMessage(client, "この端末は登録されていません。");
+    EXPECT_EQ(service.admin({"outbox"}), mailsBefore);
+    // The page stays for another try; the client goes on.
+    EXPECT_TRUE(client.Running());
+    const auto windows = client.Windows();
+    EXPECT_NE(std::find(windows.begin(), windows.end(), dialog), windows.end());
+}
