@@ -174,10 +174,10 @@ std::string PublishedVersion(const std::string& text) {
     return std::string();
 }
 
-std::string Installer(const std::string& version) {
-    // A stand-in installer: a recognisable header and a fixed size, so that downloads move
-    // more than one buffer.
-    std::string data = "MZ TolvaneWindowsClient " + version + " stand-in installer\n";
+std::string Installer(const std::string& version, const std::string& arch) {
+    // A stand-in package: the archive signature a .deb begins with, a recognisable
+    // line and a fixed size, so that downloads move more than one buffer.
+    std::string data = "!<arch>\ntolvane-standalone-client " + version + " " + arch + " stand-in package\n";
     data.resize(256 * 1024, '\0');
     return data;
 }
@@ -306,9 +306,11 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
     };
     server.Get("/download/client/windows//version.txt", versionText);
     server.Post("/download/client/windows//version.txt", versionText);
-    server.Get(R"(/download/client/windows//([0-9.]+)/TolvaneWindowsClient_([0-9.]+)\.exe)",
+    // The version text stays where every released client reads it; this system's
+    // packages lie in a folder of their own, named as Debian names them.
+    server.Get(R"(/download/client/linux/([0-9.]+)/tolvane-standalone-client_([0-9.]+)_([a-z0-9]+)\.deb)",
                [&ctx](const httplib::Request& req, httplib::Response& res) {
-                   const std::string folder = req.matches[1], file = req.matches[2];
+                   const std::string folder = req.matches[1], file = req.matches[2], arch = req.matches[3];
                    const std::string published =
                        PublishedVersion(ctx.store.setting(Setting::kVersionText, "1.4.2"));
                    if (folder != file || published.empty() || folder != published) {
@@ -316,7 +318,7 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
                        res.set_content("no such installer\n", "text/plain");
                        return;
                    }
-                   res.set_content(Installer(folder), "application/octet-stream");
+                   res.set_content(Installer(folder, arch), "application/vnd.debian.binary-package");
                });
 }
 

@@ -31,8 +31,8 @@ void BM_GatewayTransition(benchmark::State& state)
 {
     Tolvane::Testing::SeamRecorder seams;
     // Arg 0: as shipped, every trace record sent; arg 1: trace off, to show its share.
-    const wxLogLevel level = wxLog::GetLogLevel();
-    if (state.range(0) == 1) wxLog::SetLogLevel(wxLOG_Info);
+    const bool logging = wxLog::IsEnabled();
+    if (state.range(0) == 1) wxLog::EnableLogging(false);
     const wxString url = wxString::FromUTF8(SiteUrl());
     for (auto _ : state) {
         picojson::value json;
@@ -45,7 +45,7 @@ void BM_GatewayTransition(benchmark::State& state)
             break;
         }
     }
-    wxLog::SetLogLevel(level);
+    wxLog::EnableLogging(logging);
 }
 
 void BM_CurlToolSameRequests(benchmark::State& state)

@@ -8,7 +8,11 @@
 
 namespace Tolvane {
 
-bool TraceEnabled() { return wxLog::IsLevelEnabled(wxLOG_Debug, wxString()); }
+// The trace is always produced. Only the toolkit's process-wide logging flag
+// (and a thread's own flag) can silence it: its level threshold is not asked,
+// because the toolkit's own entry lowers it to the info level outside debug
+// builds, which would leave the installed client without a single record.
+bool TraceEnabled() { return wxLog::IsEnabled(); }
 
 std::string QualifiedFunctionName(const char* pretty)
 {

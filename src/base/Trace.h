@@ -12,8 +12,8 @@
 
 namespace Tolvane {
 
-/// True when debug-level records are enabled (the toolkit's logging flag and the
-/// level threshold of the empty component).
+/// True unless the toolkit's logging flag is off (wxLog::EnableLogging(false),
+/// wxLogNull); records are sent whatever the toolkit's level threshold.
 bool TraceEnabled();
 
 /// Fills and sends one record. `prettyFunction` is the compiler's decorated

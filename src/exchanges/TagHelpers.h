@@ -27,6 +27,12 @@ bool FindTagPositionByName(const wxString& src, const wxString& name, size_t sta
 bool FindAttributeValuePosition(const wxString& srcTag, const wxString& name, size_t& retStart,
                                 size_t& retLength);
 
+/// The value of an attribute as a browser reads it from its source text:
+/// character references ("&amp;", "&quot;", "&#43;", "&#x2F;" ...) become the
+/// characters they stand for. A reference that is not one (an unknown name, no
+/// digits) stays as written; a text without "&" is returned unchanged.
+wxString DecodeHtmlCharacterReferences(const wxString& text);
+
 /// Index just after the slash that ends the scheme-and-host part of an address
 /// ("http://h/p" -> 9), 0 for an address beginning with "/". False for an empty
 /// address, one without "//", or scheme and host without a following slash.

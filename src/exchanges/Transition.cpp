@@ -42,6 +42,7 @@ bool FetchTargetPage(const wxString& url, std::string& body, wxString& redirecte
     }
     std::ostringstream buffer;
     wxString headerText;
+    lastLocation.clear();
     SetTransferOptions(session.curl, url);
     curl_easy_setopt(session.curl, CURLOPT_WRITEFUNCTION, callbackWrite2);
     curl_easy_setopt(session.curl, CURLOPT_WRITEDATA, static_cast<std::ostream*>(&buffer));
@@ -59,7 +60,7 @@ bool FetchTargetPage(const wxString& url, std::string& body, wxString& redirecte
     curl_easy_getinfo(session.curl, CURLINFO_RESPONSE_CODE, &responseCode);
     curl_easy_getinfo(session.curl, CURLINFO_REDIRECT_COUNT, &redirectCount);
     curl_easy_getinfo(session.curl, CURLINFO_EFFECTIVE_URL, &effective);
-    redirectedUrl = ResolveRedirectedUrl(url, redirectCount, lastLocation, headerText,
+    redirectedUrl = ResolveRedirectedUrl(url, redirectCount, headerText,
                                          effective ? Platform::FromAnsi(effective) : url);
     TV_TRACE("responseCode = %ld, redirectCount = %ld, redirectedUrl = %s", responseCode,
              redirectCount, redirectedUrl);

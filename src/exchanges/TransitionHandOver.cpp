@@ -20,20 +20,9 @@ bool AttributeOfTag(const wxString& tag, const wxString& name, wxString& value)
 {
     size_t start = 0, length = 0;
     if (!FindAttributeValuePosition(tag, name, start, length)) return false;
-    value = tag.Mid(start, length);
+    // A browser uses the attribute's value, not its source text.
+    value = DecodeHtmlCharacterReferences(tag.Mid(start, length));
     return true;
-}
-
-bool HasScheme(const wxString& address)
-{
-    // RFC 3986: scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"
-    if (address.empty() || !wxIsalpha(address[0])) return false;
-    for (size_t i = 1; i < address.length(); ++i) {
-        const wxChar c = address[i];
-        if (c == wxT(':')) return true;
-        if (!wxIsalnum(c) && c != wxT('+') && c != wxT('-') && c != wxT('.')) return false;
-    }
-    return false;
 }
 
 /// `reference` resolved against `base` as a browser (and libcurl's redirect
@@ -135,7 +124,9 @@ bool ParseSamlRelayForm(std::string_view utf8Page, SamlRelayForm& form)
         TV_TRACE("SAML values missing");
         return false;
     }
-    auto text = [](std::string_view v) { return wxString::FromUTF8(v.data(), v.size()); };
+    auto text = [](std::string_view v) {
+        return DecodeHtmlCharacterReferences(wxString::FromUTF8(v.data(), v.size()));
+    };
     form.action = text(formParts[1]);
     form.relayState = text(relayValue[1]);
     form.samlRequest = text(requestValue[1]);
@@ -151,34 +142,40 @@ wxString BuildSamlPostBody(const SamlRelayForm& form)
     return postParam;
 }
 
-wxString ResolveRedirectedUrl(const wxString& url, long redirectCount, const wxString& lastLocation,
-                              const wxString& headerText, const wxString& effectiveUrl)
+wxString ResolveRedirectedUrl(const wxString& url, long redirectCount, const wxString& headerText,
+                              const wxString& effectiveUrl)
 {
     if (redirectCount < 1) return url;
-    if (HasScheme(lastLocation)) return lastLocation;
 
-    // Rebuild the chain: each response's redirect target is the address of the
-    // next request, whichever way the header name is written.
+    // Rebuild this transfer's own chain: each redirect answer's target is the
+    // address of the next request, whichever way the header name is written.
+    // Only answers that libcurl followed count, so a "Location" on the final
+    // page (or anything left from another transfer) never leads anywhere.
     wxString requestAddress = url;
-    wxString nextAddress;
-    wxString resolvedLast;
+    wxString target;
+    long followed = 0;
+    bool redirectAnswer = false;
     wxStringTokenizer lines(headerText, wxT("\n"), wxTOKEN_STRTOK);
-    while (lines.HasMoreTokens()) {
+    while (lines.HasMoreTokens() && followed < redirectCount) {
         wxString line = lines.GetNextToken();
         line.Trim(true);
         if (line.StartsWith(wxT("HTTP/"))) {
-            if (!nextAddress.empty()) requestAddress = nextAddress;
-            nextAddress.clear();
+            const wxString status = line.AfterFirst(wxT(' ')).Left(3);
+            redirectAnswer = status.length() == 3 && status[0] == wxT('3');
             continue;
         }
-        if (!line.Lower().StartsWith(wxT("location:"))) continue;
+        if (!redirectAnswer || !line.Lower().StartsWith(wxT("location:"))) continue;
         const wxString value = line.Mid(9).Trim(false);
-        const wxString target = ResolveReference(requestAddress, value);
-        nextAddress = target;
-        if (line.StartsWith(wxT("Location: "))) resolvedLast = target;
+        target = ResolveReference(requestAddress, value);
+        if (target.empty()) break;
+        requestAddress = target;
+        redirectAnswer = false;
+        ++followed;
     }
-    const wxString result = resolvedLast.empty() ? effectiveUrl : resolvedLast;
-    TV_TRACE("lastLocation = %s, resolved = %s", lastLocation, result);
+    // Where the chain cannot be read whole, libcurl's own final address of the
+    // transfer is the truth.
+    const wxString result = followed == redirectCount && !target.empty() ? target : effectiveUrl;
+    TV_TRACE("redirectCount = %ld, followed = %ld, resolved = %s", redirectCount, followed, result);
     return result;
 }
 

@@ -38,11 +38,12 @@ bool ParseSamlRelayForm(std::string_view utf8Page, SamlRelayForm& form);
 wxString BuildSamlPostBody(const SamlRelayForm& form);
 
 /// redirectedUrl after the first request: `url` when no redirect was followed,
-/// else the last "Location: " value. A relative value is resolved against the
-/// address of the request whose answer carried it (the redirect chain is
-/// rebuilt from `headerText`, every response header line of the transfer);
-/// when it cannot be found there, the transfer's final address is used.
-wxString ResolveRedirectedUrl(const wxString& url, long redirectCount, const wxString& lastLocation,
-                              const wxString& headerText, const wxString& effectiveUrl);
+/// else the address of the last redirect this transfer followed. The chain is
+/// rebuilt from `headerText` (every response header line of this transfer
+/// alone; the header name in any case, relative values resolved against the
+/// address of their own hop); when it cannot be read whole, the transfer's
+/// final address `effectiveUrl` is used.
+wxString ResolveRedirectedUrl(const wxString& url, long redirectCount, const wxString& headerText,
+                              const wxString& effectiveUrl);
 
 }  // namespace Tolvane

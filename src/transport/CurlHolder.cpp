@@ -25,12 +25,24 @@ void ApplyCertificateAuthorityFromEnvironment(CURL* curl)
     if (dir != nullptr && *dir != '\0') curl_easy_setopt(curl, CURLOPT_CAPATH, dir);
 }
 
-size_t WriteToStream(char* data, size_t size, size_t count, void* userdata)
+// Whether a body that holds `held` units already may take `more`.
+bool WithinBodyLimit(size_t held, size_t more, size_t limit)
+{
+    if (held <= limit && more <= limit - held) return true;
+    TV_TRACE("  the response body passes %d bytes; the transfer is cut off", static_cast<int>(limit));
+    return false;
+}
+
+size_t WriteToStream(char* data, size_t size, size_t count, void* userdata, size_t limit)
 {
     const size_t length = size * count;
     TV_TRACE("dataLength = %d", static_cast<int>(length));
     auto* stream = static_cast<std::ostream*>(userdata);
-    if (stream != nullptr) stream->write(data, static_cast<std::streamsize>(length));
+    if (stream != nullptr) {
+        const std::streamoff held = stream->tellp();
+        if (held >= 0 && !WithinBodyLimit(static_cast<size_t>(held), length, limit)) return 0;
+        stream->write(data, static_cast<std::streamsize>(length));
+    }
     return length;
 }
 
@@ -47,6 +59,8 @@ CurlHolder::CurlHolder()
         return;
     }
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
     // Header lines reach callbackWriteWithStoreLastLocation as the server wrote
     // them only over HTTP/1.x; HTTP/2 would hand them over in lower case and no
     // redirect target would ever be recorded.
@@ -81,6 +95,9 @@ bool SetProxySettings(CURL* curl, const wxString& url)
     if (!settings.excludeAddress.empty()) {
         const wxString serverPart = url.Mid(slashes + 2);
         for (const wxString& entry : settings.excludeAddress) {
+            // An empty entry (a trailing ";" is easy to type) would begin every
+            // address and silently turn the proxy off for all of them.
+            if (entry.empty()) continue;
             if (serverPart.StartsWith(entry)) {
                 TV_TRACE("excluded by \"%s\"", entry);
                 return true;
@@ -120,18 +137,23 @@ size_t callbackWrite(char* data, size_t size, size_t count, void* userdata)
     const size_t length = size * count;
     TV_TRACE("dataLength = %d", static_cast<int>(length));
     auto* text = static_cast<wxString*>(userdata);
-    if (text != nullptr && length > 0) *text += Platform::FromAnsi(std::string(data, length));
+    if (text != nullptr && length > 0) {
+        // Characters stand for at least one byte each, so the count of
+        // characters held is a safe lower bound of the bytes received.
+        if (!WithinBodyLimit(text->length(), length, kMaxResponseBodyBytes)) return 0;
+        *text += Platform::FromAnsi(std::string(data, length));
+    }
     return length;
 }
 
 size_t callbackWrite2(char* data, size_t size, size_t count, void* userdata)
 {
-    return WriteToStream(data, size, count, userdata);
+    return WriteToStream(data, size, count, userdata, kMaxResponseBodyBytes);
 }
 
 size_t callbackWrite3(char* data, size_t size, size_t count, void* userdata)
 {
-    return WriteToStream(data, size, count, userdata);
+    return WriteToStream(data, size, count, userdata, kMaxDownloadBytes);
 }
 
 size_t callbackWriteWithStoreLastLocation(char* data, size_t size, size_t count, void* userdata)
@@ -139,10 +161,11 @@ size_t callbackWriteWithStoreLastLocation(char* data, size_t size, size_t count,
     const size_t length = size * count;
     TV_TRACE("dataLength = %d", static_cast<int>(length));
     const wxString line = Platform::FromAnsi(std::string(data, length));
-    static const wxString kLocation = wxT("Location: ");
-    if (line.StartsWith(kLocation)) {
+    // HTTP header names have no case; front ends commonly send "location:".
+    static const wxString kLocation = wxT("location:");
+    if (line.length() >= kLocation.length() && line.Left(kLocation.length()).Lower() == kLocation) {
         wxString value = line.Mid(kLocation.length());
-        value.Trim(true);
+        value.Trim(true).Trim(false);
         lastLocation = value;
         TV_TRACE("lastLocation = %s", lastLocation);
     }

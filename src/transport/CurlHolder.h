@@ -23,6 +23,15 @@ constexpr const char* kUserAgent = "TolvaneStandaloneClient 1.4.2";
 constexpr const char* kAcceptLanguageHeader = "Accept-Language: ja";
 /// Limit for a whole transfer (connection, redirects and body), in seconds.
 constexpr long kTransferTimeoutSeconds = 10;
+/// Most bytes of one response body the client keeps. A service page is a few
+/// kilobytes; a sender that goes on past this is cut off with a write error
+/// instead of filling the memory.
+constexpr size_t kMaxResponseBodyBytes = 64u * 1024u * 1024u;
+/// Most bytes of a downloaded installer (a package is some megabytes).
+constexpr size_t kMaxDownloadBytes = 1024u * 1024u * 1024u;
+/// The only protocols a transfer or a redirect may use: addresses come from
+/// pages and redirects, which must not reach files or other services.
+constexpr const char* kAllowedProtocols = "http,https";
 /// Attempts of MyCurlEasyPerformForRetry and the pause after each failed handshake.
 constexpr int kHandshakeAttempts = 5;
 constexpr long kHandshakeRetryPauseMs = 3000;
@@ -33,8 +42,9 @@ constexpr long kHandshakeRetryPauseMs = 3000;
 class CurlHolder {
 public:
     /// Initialises the library, creates the handle (null on failure) and sets the
-    /// user agent, "Accept-Language: ja", the 10-second limit and the CA files
-    /// named by SSL_CERT_FILE / SSL_CERT_DIR when set. Verification stays on.
+    /// user agent, "Accept-Language: ja", the 10-second limit, http and https as
+    /// the only protocols (redirects included) and the CA files named by
+    /// SSL_CERT_FILE / SSL_CERT_DIR when set. Verification stays on.
     CurlHolder();
     /// Frees the header list and the handle, releases the library's global state.
     ~CurlHolder();
@@ -47,8 +57,9 @@ public:
     struct curl_slist* headers = nullptr;
 };
 
-/// Value of the last "Location: " response header seen by
-/// callbackWriteWithStoreLastLocation in any transfer. Never reset.
+/// Value of the last "Location" response header (any case) seen by
+/// callbackWriteWithStoreLastLocation. The transition empties it before its
+/// first request, so it never carries an address over from another transfer.
 extern wxString lastLocation;
 
 /// Sets the handle's proxy from the settings record held in memory. False only
@@ -64,16 +75,19 @@ CURLcode MyCurlEasyPerformForRetry(CURL* curl);
 CURLcode SetCurlUrl(CURL* curl, const wxString& url);
 
 /// Write callback; `userdata` is a wxString*. The chunk is converted from the
-/// ANSI code page and appended. Always takes every byte.
+/// ANSI code page and appended. Takes every byte until the text would pass
+/// kMaxResponseBodyBytes characters; then it takes nothing, which ends the
+/// transfer with CURLE_WRITE_ERROR.
 size_t callbackWrite(char* data, size_t size, size_t count, void* userdata);
 /// Write callback; `userdata` is a std::ostream* (an in-memory stream). The
-/// chunk is written unchanged; a refusing stream is not noticed.
+/// chunk is written unchanged; a refusing stream is not noticed. Past
+/// kMaxResponseBodyBytes in the stream it takes nothing (CURLE_WRITE_ERROR).
 size_t callbackWrite2(char* data, size_t size, size_t count, void* userdata);
-/// As callbackWrite2; used with a file stream for downloads.
+/// As callbackWrite2 with kMaxDownloadBytes; used with a file stream for downloads.
 size_t callbackWrite3(char* data, size_t size, size_t count, void* userdata);
 /// Header callback; `userdata` is a wxString* that receives every header line.
-/// A line beginning "Location: " (exactly so) sets lastLocation to its value
-/// with trailing white space removed.
+/// A "Location:" line, the name in any case, sets lastLocation to its value
+/// with the white space around it removed.
 size_t callbackWriteWithStoreLastLocation(char* data, size_t size, size_t count, void* userdata);
 /// Transfer-information callback (CURLOPT_XFERINFOFUNCTION); traces the counts
 /// and returns 0, so it never aborts a transfer.

@@ -3,8 +3,9 @@
 // menu's version check and the installer download.
 //
 // The download site's base address is a setting (base/ServiceConfig.h); below
-// it lie "download/client/windows//version.txt" and the installers
-// "download/client/windows//<ver>/TolvaneWindowsClient_<ver>.exe".
+// it lie "download/client/windows//version.txt" (where every released client
+// reads the current version) and this system's packages
+// "download/client/linux/<ver>/tolvane-standalone-client_<ver>_<arch>.deb".
 #pragma once
 
 #include <wx/string.h>
@@ -16,6 +17,23 @@ namespace Tolvane {
 /// The client's own version.
 constexpr const char* TVSA_SOFTWARE_VERSION = "1.4.2";
 
+/// The Debian package the download site publishes, named as Debian names its
+/// files: <package>_<version>_<architecture>.deb.
+constexpr const char* kPackageName = "tolvane-standalone-client";
+#if defined(__x86_64__)
+constexpr const char* kPackageArchitecture = "amd64";
+#elif defined(__aarch64__)
+constexpr const char* kPackageArchitecture = "arm64";
+#elif defined(__i386__)
+constexpr const char* kPackageArchitecture = "i386";
+#elif defined(__arm__)
+constexpr const char* kPackageArchitecture = "armhf";
+#else
+#error "no Debian architecture name for this processor"
+#endif
+/// A download that receives nothing for this long (seconds) has stalled.
+constexpr long kDownloadStallSeconds = 30;
+
 /// Message identifiers the version gate sets in place of one of the service.
 constexpr const char* kMsgIdServerVersionError = "**SrvrVrsnErr*";
 constexpr const char* kMsgIdUpdateDownloaded = "**VerUpDwnldd*";
@@ -23,14 +41,15 @@ constexpr const char* kMsgIdUpdateCancelled = "**VerUpCncld*";
 
 /// Address of the version text on the download site.
 wxString GetVersionTextUrl();
-/// Address of the installer of version `version` on the download site.
+/// Address of the package of version `version` on the download site.
 wxString GetInstallerUrl(const wxString& version);
-/// File name of the installer of version `version`.
+/// File name of the package of version `version` (and this architecture).
 wxString GetInstallerFileName(const wxString& version);
 
-/// Fetches the version text (ReqSve, empty form, percent-decoded) and returns
-/// the first "n.n.n" in it, or empty when there is none or the fetch failed
-/// (a fetch failure has then been shown).
+/// Fetches the version text (posted with an empty form; got instead when the
+/// site answers the post with 405; percent-decoded) and returns the first
+/// "n.n.n" in it, or empty when there is none or the fetch failed (a fetch
+/// failure has then been shown).
 wxString GetVersionText();
 
 /// Classifies an "exe_ver" statement: 0 unreadable (empty, not three
@@ -45,15 +64,21 @@ int CheckAllowedVersion(const wxString& exeVer);
 /// program), anything else kMsgIdUpdateCancelled with an "M:" message.
 bool CheckVersionGate(const wxString& exeVer, wxWindow* parent, wxString& messageId, wxString& message);
 
-/// The menu's version check: compares the site's version with this client's,
-/// tells the user, offers the download. True only when an installer was
-/// downloaded (the caller then closes the main window).
+/// The menu's version check: compares the site's version with this client's
+/// (busy cursor meanwhile), tells the user, offers the download; the closing
+/// message tells how to install the package. True only when it was
+/// downloaded (the caller then closes the main window). A check started while
+/// one runs returns false at once.
 bool CheckVersionFromMenu(wxWindow* parent);
 
-/// Asks where to save the current installer (file dialog owned by `parent`)
-/// and downloads it there with the busy cursor shown. True when the user chose
-/// a file and the installer arrived completely; otherwise the chosen file is
-/// left as it was before.
+/// Asks where to save the current package (file dialog owned by `parent`,
+/// starting in the user's download folder) and downloads it there, showing the
+/// bytes received in a progress dialog with a cancel button. True when the
+/// user chose a file and the package arrived completely; otherwise (failure,
+/// stall, cancel) the chosen file is left as it was before and no part of the
+/// download remains.
 bool DownloadLatestExecuteFile(wxWindow* parent);
+/// The same, giving the path the package was saved under.
+bool DownloadLatestExecuteFile(wxWindow* parent, wxString& savedPath);
 
 }  // namespace Tolvane

@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Via::HttpsProxy},
         ProxyCase{"exclusion_is_case_sensitive", true, false, {"LOCALHOST"}, Target::HttpByName,
                   true, Via::HttpProxy},
-        ProxyCase{"empty_entry_excludes_everything", true, false, {"intranet", ""}, Target::Https,
-                  true, Via::Direct},
+        ProxyCase{"empty_entry_excludes_nothing", true, false, {"intranet", ""}, Target::Https,
+                  true, Via::HttpsProxy},
         ProxyCase{"address_without_slashes_sets_none", true, false, {}, Target::NoSlashes, false,
                   Via::Direct}),
     [](const auto& info) { return std::string(info.param.name); });

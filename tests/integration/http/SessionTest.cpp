@@ -83,7 +83,7 @@ void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.name; }
 
 class RedirectTest : public SessionTest, public ::testing::WithParamInterface<RedirectCase> {};
 
-TEST_P(RedirectTest, LastLocationFollowsExactLocationHeaders)
+TEST_P(RedirectTest, LastLocationFollowsLocationHeaders)
 {
     const RedirectCase& c = GetParam();
     lastLocation = wxT("before");
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RedirectCase{"one_redirect", "/one", 1, false, "/final"},
                       RedirectCase{"two_redirects_keep_the_second", "/two", 2, false, "/final"},
                       RedirectCase{"absolute_target", "/absolute", 1, true, "/final"},
-                      RedirectCase{"lower_case_header_ignored", "/lower", 1, false, nullptr}),
+                      RedirectCase{"lower_case_header_counts", "/lower", 1, false, "/final"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionTest, TwoRedirectsRecordTheIntermediateThenTheLastTarget)
@@ -131,7 +131,7 @@ void PrintTo(const HeaderLineCase& c, std::ostream* os) { *os << c.name; }
 
 class HeaderLineTest : public ::testing::TestWithParam<HeaderLineCase> {};
 
-TEST_P(HeaderLineTest, StoresOnlyExactLocationLines)
+TEST_P(HeaderLineTest, StoresOnlyLocationLines)
 {
     const HeaderLineCase& c = GetParam();
     lastLocation = wxT("before");
@@ -147,9 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HeaderLineCase{"path_with_crlf", "Location: /url/login?x=1\r\n", "/url/login?x=1"},
         HeaderLineCase{"trailing_blanks_removed", "Location: /a \t\r\n", "/a"},
-        HeaderLineCase{"second_space_kept", "Location:  /b\r\n", " /b"},
-        HeaderLineCase{"lower_case_name", "location: /c\r\n", nullptr},
-        HeaderLineCase{"no_space_after_colon", "Location:/d\r\n", nullptr},
+        HeaderLineCase{"leading_blanks_removed", "Location:  /b\r\n", "/b"},
+        HeaderLineCase{"lower_case_name", "location: /c\r\n", "/c"},
+        HeaderLineCase{"no_space_after_colon", "Location:/d\r\n", "/d"},
         HeaderLineCase{"other_header", "Content-Location: /e\r\n", nullptr},
         HeaderLineCase{"japanese_in_cp932", "Location: /\x82\xa0\r\n", "/\xe3\x81\x82"}),
     [](const auto& info) { return std::string(info.param.name); });

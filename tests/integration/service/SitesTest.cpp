@@ -132,16 +132,19 @@ TEST_F(Sites, DownloadSitePublishesVersionAndInstaller) {
 
     admin({"set-version-text", "Tolvane client 1.5.0 released"});
     EXPECT_EQ(talk->post(base + "version.txt", ""), "Tolvane client 1.5.0 released\n");
-    const std::string installer = talk->get(base + "1.5.0/TolvaneWindowsClient_1.5.0.exe", &status);
+    // The packages lie beside the version text's folder, named as Debian names them.
+    const std::string packages = "/download/client/linux/";
+    const std::string installer = talk->get(packages + "1.5.0/tolvane-standalone-client_1.5.0_amd64.deb", &status);
     EXPECT_EQ(status, 200);
-    EXPECT_EQ(installer.substr(0, 2), "MZ");
+    EXPECT_EQ(installer.substr(0, 8), "!<arch>\n");
     EXPECT_TRUE(Has(installer, "1.5.0"));
 
-    for (const std::string path : {"1.4.2/TolvaneWindowsClient_1.4.2.exe",
-                                   "1.5.0/TolvaneWindowsClient_1.4.2.exe",
-                                   "1.5.0/other.exe"}) {
+    for (const std::string& path : {packages + "1.4.2/tolvane-standalone-client_1.4.2_amd64.deb",
+                                   packages + "1.5.0/tolvane-standalone-client_1.4.2_amd64.deb",
+                                   packages + "1.5.0/other.deb",
+                                   base + "1.5.0/TolvaneWindowsClient_1.5.0.exe"}) {
         SCOPED_TRACE(path);
-        talk->get(base + path, &status);
+        talk->get(path, &status);
         EXPECT_EQ(status, 404);
     }
 }

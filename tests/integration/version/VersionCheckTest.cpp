@@ -7,6 +7,7 @@
 
 #include <wx/defs.h>
 #include <wx/filedlg.h>
+#include <wx/frame.h>
 
 using namespace Tolvane;
 using namespace Tolvane::Testing;
@@ -23,9 +24,18 @@ const char* const kGateQuestion =
     "お使いのプログラムのバージョン(1.4.2)が接続先 Tolvane サーバーに対応しておりません。\n最新版をダウンロードしますか？";
 const char* const kVersionPath = "/download/client/windows//version.txt";
 
-std::string InstallerPath(const std::string& v)
+std::string PackageName(const std::string& v)
 {
-    return "/download/client/windows//" + v + "/TolvaneWindowsClient_" + v + ".exe";
+    return std::string("tolvane-standalone-client_") + v + "_" + kPackageArchitecture + ".deb";
+}
+
+std::string InstallerPath(const std::string& v) { return "/download/client/linux/" + v + "/" + PackageName(v); }
+
+// What the closing message adds: how to install the saved package.
+std::string InstallHint(const std::string& path)
+{
+    return "\n\n保存したパッケージは、端末で次のコマンドを実行してインストールしてください。\nsudo apt install '" +
+           path + "'";
 }
 
 class VersionCheckTest : public VersionTestBase {
@@ -111,7 +121,7 @@ TEST_F(VersionCheckTest, MenuCheckTellsAndOffersTheDownload)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.siteText) + " answer " + std::to_string(c.answer));
         SeamRecorder local;
-        const std::string target = Answer(local, c.answer, c.chooseFile, "menu" + std::to_string(n++) + ".exe");
+        const std::string target = Answer(local, c.answer, c.chooseFile, "menu" + std::to_string(n++) + ".deb");
         site.SetVersionText(c.siteText);
         const size_t before = site.Requests().size();
 
@@ -119,7 +129,8 @@ TEST_F(VersionCheckTest, MenuCheckTellsAndOffersTheDownload)
 
         ASSERT_EQ(local.messages.size(), c.boxes.size());
         for (size_t i = 0; i < c.boxes.size(); ++i) {
-            EXPECT_EQ(local.messages[i].text, U(c.boxes[i].text));
+            const bool closing = c.boxes[i].text == done.text;
+            EXPECT_EQ(local.messages[i].text, U(c.boxes[i].text + (closing ? InstallHint(target) : std::string())));
             EXPECT_EQ(local.messages[i].title, U("バージョン確認"));
             EXPECT_EQ(local.messages[i].style, c.boxes[i].style);
         }
@@ -133,10 +144,13 @@ TEST_F(VersionCheckTest, MenuCheckTellsAndOffersTheDownload)
 
 TEST_F(VersionCheckTest, DownloadAsksWhereAndSavesTheInstallerUnderTheChosenName)
 {
+    TempDir config, downloads;
+    WriteFile(config.file("user-dirs.dirs"), "XDG_DOWNLOAD_DIR=\"" + downloads.path() + "\"\n");
+    ScopedEnv configHome("XDG_CONFIG_HOME", config.path().c_str());
     site.SetVersionText("latest: 1.6.3");
-    const std::string target = SavePath("setup.exe");
+    const std::string target = SavePath("setup.deb");
     rec.fileDialogAnswer = U(target);
-    wxWindow* parent = reinterpret_cast<wxWindow*>(0x42);
+    wxFrame* parent = new wxFrame(nullptr, wxID_ANY, wxT("owner"));
 
     ASSERT_TRUE(DownloadLatestExecuteFile(parent));
 
@@ -144,13 +158,15 @@ TEST_F(VersionCheckTest, DownloadAsksWhereAndSavesTheInstallerUnderTheChosenName
     const Seams::FileDialogRequest& r = rec.fileDialogs[0];
     EXPECT_EQ(r.parent, parent);
     EXPECT_EQ(r.message, U("保存先ファイルを指定"));
-    EXPECT_EQ(r.defaultDir, Platform::ExecutableFolder());
-    EXPECT_EQ(r.defaultFile, wxT("TolvaneWindowsClient_1.6.3.exe"));
-    EXPECT_EQ(r.wildcard, U("実行ファイル(*.exe)|*.exe"));
+    // The user's download folder (XDG), never the program's own folder.
+    EXPECT_EQ(r.defaultDir, U(downloads.path()));
+    EXPECT_EQ(r.defaultFile, U(PackageName("1.6.3")));
+    EXPECT_EQ(r.wildcard, U("Debian パッケージ(*.deb)|*.deb"));
     EXPECT_EQ(r.style, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    parent->Destroy();
 
     EXPECT_EQ(ReadFile(target), FakeInstaller("1.6.3"));
-    EXPECT_EQ(SavedFiles(), std::vector<std::string>{"setup.exe"});
+    EXPECT_EQ(SavedFiles(), std::vector<std::string>{"setup.deb"});
     EXPECT_EQ(site.Requests(),
               (std::vector<std::string>{std::string("POST ") + kVersionPath, "GET " + InstallerPath("1.6.3")}));
     EXPECT_TRUE(rec.messages.empty());
@@ -159,7 +175,7 @@ TEST_F(VersionCheckTest, DownloadAsksWhereAndSavesTheInstallerUnderTheChosenName
 TEST_F(VersionCheckTest, ReplacingAFileHappensOnlyWhenTheInstallerArrived)
 {
     site.SetVersionText("1.5.0");
-    const std::string target = SavePath("TolvaneWindowsClient_1.5.0.exe");
+    const std::string target = SavePath(PackageName("1.5.0"));
     rec.fileDialogAnswer = U(target);
 
     struct Case {
@@ -182,7 +198,7 @@ TEST_F(VersionCheckTest, ReplacingAFileHappensOnlyWhenTheInstallerArrived)
 
         EXPECT_EQ(ReadFile(target), c.ok ? FakeInstaller("1.5.0") : "the user's old file");
         // Nothing half-received is left beside it.
-        EXPECT_EQ(SavedFiles(), std::vector<std::string>{"TolvaneWindowsClient_1.5.0.exe"});
+        EXPECT_EQ(SavedFiles(), std::vector<std::string>{PackageName("1.5.0")});
         if (c.shown) {
             ASSERT_EQ(rec.messages.size(), 1u);
             EXPECT_EQ(rec.messages[0].text, U(c.shown));
@@ -196,7 +212,7 @@ TEST_F(VersionCheckTest, NothingIsDownloadedWithoutAVersionAPathOrAWritableFolde
 {
     // No version number on the site: no dialog at all.
     site.SetVersionText("maintenance");
-    rec.fileDialogAnswer = U(SavePath("a.exe"));
+    rec.fileDialogAnswer = U(SavePath("a.deb"));
     EXPECT_FALSE(DownloadLatestExecuteFile(nullptr));
     EXPECT_TRUE(rec.fileDialogs.empty());
 
@@ -207,13 +223,13 @@ TEST_F(VersionCheckTest, NothingIsDownloadedWithoutAVersionAPathOrAWritableFolde
     EXPECT_EQ(rec.fileDialogs.size(), 1u);
 
     // A folder that does not exist: a write error, shown.
-    rec.fileDialogAnswer = U(SavePath("missing/folder/a.exe"));
+    rec.fileDialogAnswer = U(SavePath("missing/folder/a.deb"));
     EXPECT_FALSE(DownloadLatestExecuteFile(nullptr));
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(rec.messages[0].text,
               U("CURLエラーコード 23\n書き込みエラー。ローカルファイルシステム等にデータを書き込めませんでした。"));
 
-    for (const std::string& r : site.Requests()) EXPECT_EQ(r.find("TolvaneWindowsClient_"), std::string::npos) << r;
+    for (const std::string& r : site.Requests()) EXPECT_EQ(r.find(".deb"), std::string::npos) << r;
     EXPECT_TRUE(SavedFiles().empty());
 }
 
@@ -226,7 +242,7 @@ TEST_F(VersionCheckTest, GateOffersTheUpdateForEachVersionClass)
         int installerStatus;
         bool ok;
         const char* messageId;
-        const char* message;
+        std::string message;
         bool asked;
         bool saved;
     };
@@ -249,7 +265,7 @@ TEST_F(VersionCheckTest, GateOffersTheUpdateForEachVersionClass)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.exeVer) + " answer " + std::to_string(c.answer));
         SeamRecorder local;
-        const std::string target = Answer(local, c.answer, c.chooseFile, "gate" + std::to_string(n++) + ".exe");
+        const std::string target = Answer(local, c.answer, c.chooseFile, "gate" + std::to_string(n++) + ".deb");
         site.SetInstallerStatus(c.installerStatus);
         const size_t before = site.Requests().size();
 
@@ -258,7 +274,7 @@ TEST_F(VersionCheckTest, GateOffersTheUpdateForEachVersionClass)
         const std::string page = std::string("{\"messageid\":\"\",\"exe_ver\":\"") + c.exeVer + "\"}";
         EXPECT_EQ(ParseJsonAndSendErrorMessage(nullptr, U(page), v, id, msg, true), c.ok);
         EXPECT_EQ(id, U(c.messageId));
-        EXPECT_EQ(msg, U(c.message));
+        EXPECT_EQ(msg, U(c.message + (c.saved ? InstallHint(target) : std::string())));
 
         ASSERT_FALSE(local.messages.empty() && c.asked);
         if (c.asked) {
@@ -277,14 +293,15 @@ TEST_F(VersionCheckTest, TheDownloadNoticeEndsTheProgramAfterItsBox)
 {
     site.SetVersionText("1.5.0");
     rec.messageAnswer = wxYES;
-    rec.fileDialogAnswer = U(SavePath("x.exe"));
+    rec.fileDialogAnswer = U(SavePath("x.deb"));
     picojson::value v;
     wxString id, msg;
     ASSERT_FALSE(ParseJsonAndSendErrorMessage(nullptr, wxT("{\"exe_ver\":\"3.0.0\"}"), v, id, msg, true));
     rec.messages.clear();
     ShowTolvaneMessage(msg);
     ASSERT_EQ(rec.messages.size(), 1u);
-    EXPECT_EQ(rec.messages[0].text, U("最新版プログラムのダウンロードが完了しました。プログラムを終了します。"));
+    EXPECT_EQ(rec.messages[0].text,
+              U("最新版プログラムのダウンロードが完了しました。プログラムを終了します。" + InstallHint(SavePath("x.deb"))));
     EXPECT_EQ(rec.messages[0].title, U("情報"));
     EXPECT_EQ(rec.endStatuses, std::vector<int>{-1});
 }
@@ -304,9 +321,9 @@ TEST_F(VersionCheckTlsTest, HttpsSiteIsUsedWhenItsCertificateIsTrusted)
     UseDownloadSite(site.Base());
     site.SetVersionText("1.7.0");
     rec.messageAnswer = wxYES;
-    rec.fileDialogAnswer = U(SavePath("tls.exe"));
+    rec.fileDialogAnswer = U(SavePath("tls.deb"));
     EXPECT_TRUE(CheckVersionFromMenu(nullptr));
-    EXPECT_EQ(ReadFile(SavePath("tls.exe")), FakeInstaller("1.7.0"));
+    EXPECT_EQ(ReadFile(SavePath("tls.deb")), FakeInstaller("1.7.0"));
 }
 
 TEST_F(VersionCheckTlsTest, HttpsSiteWithAnUnknownIssuerIsRefused)
@@ -315,7 +332,7 @@ TEST_F(VersionCheckTlsTest, HttpsSiteWithAnUnknownIssuerIsRefused)
     UseDownloadSite(site.Base());
     site.SetVersionText("1.7.0");
     rec.messageAnswer = wxYES;
-    rec.fileDialogAnswer = U(SavePath("tls.exe"));
+    rec.fileDialogAnswer = U(SavePath("tls.deb"));
     EXPECT_FALSE(CheckVersionFromMenu(nullptr));
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_TRUE(rec.messages[0].text.StartsWith(U("CURLエラーコード 60\n"))) << rec.messages[0].text;

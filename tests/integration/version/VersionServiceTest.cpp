@@ -31,13 +31,14 @@ TEST_F(VersionTestBase, AgainstTheServiceDownloadSite)
         service.admin({"set-version-text", "1.5.0"});
         SeamRecorder update;
         update.messageAnswer = wxYES;
-        const std::string target = SavePath("service-" + std::to_string(base.size()) + ".exe");
+        const std::string target = SavePath("service-" + std::to_string(base.size()) + ".deb");
         update.fileDialogAnswer = wxString::FromUTF8(target.c_str());
         EXPECT_TRUE(CheckVersionFromMenu(nullptr));
         ASSERT_EQ(update.fileDialogs.size(), 1u);
-        EXPECT_EQ(update.fileDialogs[0].defaultFile, wxT("TolvaneWindowsClient_1.5.0.exe"));
+        EXPECT_EQ(update.fileDialogs[0].defaultFile,
+                  wxString::FromUTF8((std::string("tolvane-standalone-client_1.5.0_") + kPackageArchitecture + ".deb").c_str()));
         const std::string installer = ReadFile(target);
-        EXPECT_EQ(installer.compare(0, 2, "MZ"), 0);
+        EXPECT_EQ(installer.compare(0, 8, "!<arch>\n"), 0);
         EXPECT_NE(installer.find("1.5.0"), std::string::npos);
         EXPECT_GT(installer.size(), 64u * 1024u);
     }

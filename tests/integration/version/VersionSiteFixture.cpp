@@ -36,7 +36,7 @@ void DownloadSite::Route()
     };
     server_->routes().Get("/download/client/windows//version.txt", version);
     server_->routes().Post("/download/client/windows//version.txt", version);
-    server_->routes().Get(R"(/download/client/windows//([0-9.]+)/TolvaneWindowsClient_([0-9.]+)\.exe)",
+    server_->routes().Get(R"(/download/client/linux/([0-9.]+)/tolvane-standalone-client_([0-9.]+)_[a-z0-9]+\.deb)",
                           [this](const httplib::Request& req, httplib::Response& res) {
                               std::lock_guard<std::mutex> lock(mutex_);
                               requests_.push_back(req.method + " " + req.path);

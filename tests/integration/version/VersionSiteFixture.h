@@ -30,7 +30,8 @@ public:
     void SetVersionText(const std::string& body, int status = 200);
     void SetInstallerStatus(int status);
 
-    /// "/download/client/windows//" based address of the site (ends with "/").
+    /// Base address of the site (ends with "/"): the version text lies at
+    /// "download/client/windows//version.txt", the packages below "download/client/linux/".
     std::string Base() const { return server_->Url("/"); }
     /// "METHOD path" of every request so far, in order.
     std::vector<std::string> Requests() const;

@@ -155,35 +155,32 @@ TEST(HandOver, RedirectedAddress)
     struct Case {
         const char* name;
         long redirects;
-        const char* lastLocation;
         const char* headers;
         const char* expected;
     };
     const Case cases[] = {
-        {"no redirect", 0, "http://stale/", "HTTP/1.1 200 OK\r\n\r\n", "http://h:81/site/a"},
-        {"absolute value as it stands", 1, "HTTP://Other:82/P?q=1",
-         "HTTP/1.1 302 Found\r\nLocation: HTTP://Other:82/P?q=1\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
-         "HTTP://Other:82/P?q=1"},
-        {"path", 1, "/login", "HTTP/1.1 302 Found\r\nLocation: /login\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
-         "http://h:81/login"},
-        {"relative to the requested folder", 1, "next?x=1",
+        {"no redirect", 0, "HTTP/1.1 200 OK\r\n\r\n", "http://h:81/site/a"},
+        {"absolute value", 1, "HTTP/1.1 302 Found\r\nLocation: http://Other:82/P?q=1\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
+         "http://Other:82/P?q=1"},
+        {"path", 1, "HTTP/1.1 302 Found\r\nLocation: /login\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", "http://h:81/login"},
+        {"relative to the requested folder", 1,
          "HTTP/1.1 302 Found\r\nLocation: next?x=1\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", "http://h:81/site/next?x=1"},
-        {"relative to the address of its own hop", 2, "../z",
+        {"relative to the address of its own hop", 2,
          "HTTP/1.1 302 Found\r\nLocation: http://o:82/x/y\r\n\r\n"
          "HTTP/1.1 302 Found\r\nLocation: ../z\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
          "http://o:82/z"},
-        {"a hop named in lower case still moves the base", 2, "d",
+        {"header names in any case", 2,
          "HTTP/1.1 302 Found\r\nlocation: /b/c\r\n\r\n"
-         "HTTP/1.1 302 Found\r\nLocation: d\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
+         "HTTP/1.1 302 Found\r\nLOCATION: d\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
          "http://h:81/b/d"},
-        {"value left from another transfer", 1, "/old",
-         "HTTP/1.1 302 Found\r\nlocation: /new\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", "http://h:81/new"},
+        {"a location on the final answer is not a hop", 1,
+         "HTTP/1.1 302 Found\r\nLocation: /new\r\n\r\nHTTP/1.1 201 Created\r\nLocation: /elsewhere\r\n\r\n",
+         "http://h:81/new"},
+        {"chain not readable: the final address", 1, "HTTP/1.1 302 Found\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
+         "http://h:81/effective"},
     };
     for (const auto& c : cases) {
-        // The transfer's final address stands in where the chain has no answer.
-        const wxString effective = wxT("http://h:81/new");
-        EXPECT_EQ(ResolveRedirectedUrl(url, c.redirects, c.lastLocation, c.headers, effective),
-                  wxString(c.expected))
-            << c.name;
+        const wxString effective = wxT("http://h:81/effective");
+        EXPECT_EQ(ResolveRedirectedUrl(url, c.redirects, c.headers, effective), wxString(c.expected)) << c.name;
     }
 }

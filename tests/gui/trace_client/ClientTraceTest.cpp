@@ -1,0 +1,150 @@
+// The real client started beside the real tolvane-trace: the viewer prints the
+// client's records for its start and for a transition typed into its window.
+#include "base/Settings.h"
+#include "support/HttpFixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace Tolvane;
+using namespace Tolvane::Testing;
+
+namespace {
+
+std::string BinPath(const char* name)
+{
+    const char* bin = std::getenv("TOLVANE_BIN_DIR");
+    return std::string(bin ? bin : "build/bin") + "/" + name;
+}
+
+/// A child process with its stdout read through a pipe (optional).
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, bool captureOutput)
+    {
+        int fds[2] = {-1, -1};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (captureOutput && pipe2(fds, O_CLOEXEC) == 0) posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (fds[1] >= 0) close(fds[1]);
+        out_ = fds[0];
+    }
+    ~Child()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    pid_t pid() const { return pid_; }
+    /// Reads the output until `text` appears; the deadline only keeps a broken
+    /// program from hanging the suite.
+    bool WaitFor(const std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (seen_.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[8192];
+            const ssize_t n = read(out_, buf, sizeof(buf));
+            if (n <= 0) return seen_.find(text) != std::string::npos;
+            seen_.append(buf, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    const std::string& seen() const { return seen_; }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string seen_;
+};
+
+std::string RunTool(const std::vector<std::string>& argv)
+{
+    Child c(argv, true);
+    c.WaitFor("\n\n");  // reads to the end of the output
+    return c.seen();
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+}  // namespace
+
+TEST(ClientTrace, TheViewerPrintsTheRealClientsRecords)
+{
+    TempDir runtime;
+    chmod(runtime.path().c_str(), 0700);
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().c_str());
+    ScopedNoEnvironmentProxy noProxy;
+    ScopedAppData appData;
+
+    HttpTestServer site;
+    site.routes().Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>plain page</body></html>", "text/html");
+    });
+    site.Start();
+
+    TempDir browserDir;
+    const std::string opened = browserDir.file("opened");
+    const std::string browser = browserDir.file("browser");
+    WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened + "'\n");
+    chmod(browser.c_str(), 0755);
+    TvProgSettings settings;
+    settings.defaultBrowserPath = wxString::FromUTF8(browser);
+    ASSERT_TRUE(WriteTvProgSettings(settings));
+
+    Child viewer({BinPath("tolvane-trace")}, true);
+    ASSERT_GT(viewer.pid(), 0);
+    // The viewer listens once its socket exists.
+    const std::string socket = runtime.path() + "/TolvaneStandaloneClient/trace";
+    for (int i = 0; i < 300 && access(socket.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(access(socket.c_str(), F_OK), 0);
+
+    Child client({BinPath("TolvaneStandaloneClient")}, false);
+    ASSERT_GT(client.pid(), 0);
+    EXPECT_TRUE(viewer.WaitFor("Tolvane::TvMainUrlFrame::TvMainUrlFrame: TvMainUrlFrame();")) << viewer.seen();
+
+    std::string window;
+    for (int i = 0; i < 300 && window.empty(); ++i) {
+        window = FirstLine(RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(client.pid())}));
+        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(window.empty()) << "the main window did not appear";
+    RunTool({"xdotool", "windowfocus", "--sync", window});
+    RunTool({"xdotool", "key", "--clearmodifiers", "ctrl+a"});
+    const std::string url = site.Url("/plain");
+    RunTool({"xdotool", "type", "--delay", "5", url});
+    RunTool({"xdotool", "key", "Return"});
+
+    EXPECT_TRUE(viewer.WaitFor("Tolvane::TransitionByTargetSite: url = " + url)) << viewer.seen();
+    EXPECT_TRUE(viewer.WaitFor("Tolvane::OpenBrowserForNextTransition: url = " + url)) << viewer.seen();
+    for (int i = 0; i < 100 && access(opened.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ReadFile(opened), url + "\n");
+}
