@@ -21,7 +21,10 @@ cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; 
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   mkfifo "$work/fifo"
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 5>"$work/fifo" 2>/dev/null &
+  # -noreset: by default the server resets whenever its last client leaves;
+  # the first xdotool poll, ending before the program has connected, would
+  # make the program meet a resetting server ("Unable to initialize GTK+").
+  Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 5>"$work/fifo" 2>/dev/null &
   xvfb_pid=$!
   read -r -t 20 num < "$work/fifo" || { echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$num"
