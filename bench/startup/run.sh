@@ -29,6 +29,9 @@ if [ -z "${DISPLAY:-}" ]; then
   read -r -t 20 num < "$work/fifo" || { echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$num"
 fi
+# Measure only once the display answers a client of its own.
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || { echo "the display $DISPLAY does not answer" >&2; exit 1; }
 export NO_AT_BRIDGE=1 GTK_A11Y=none APPDATA="$work/appdata"
 mkdir -p "$APPDATA"
 
