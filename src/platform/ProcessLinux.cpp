@@ -211,16 +211,25 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, OutputCapture cap
         }
     }
     readEnd.Close();
-    if (timedOut) {
-        ::kill(-pid, SIGKILL);
-        result.output.clear();
-    }
 
+    // The pipe can also close before the tool ends (a tool that closes its
+    // output and goes on): its end is awaited within the same deadline.
     int status = 0;
     pid_t w;
-    do {
-        w = ::waitpid(pid, &status, 0);
-    } while (w < 0 && errno == EINTR);
+    for (;;) {
+        if (timedOut) {
+            ::kill(-pid, SIGKILL);
+            result.output.clear();
+        }
+        w = ::waitpid(pid, &status, timedOut ? 0 : WNOHANG);
+        if (w < 0 && errno == EINTR) continue;
+        if (w != 0) break;
+        if (Clock::now() >= deadline) {
+            timedOut = true;
+            continue;
+        }
+        ::usleep(1000);
+    }
     if (w != pid) {
         return Fail(result, "WaitResult:WAIT_FAILED", std::strerror(errno));
     }

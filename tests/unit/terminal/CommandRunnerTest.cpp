@@ -271,6 +271,7 @@ TEST(CommandRunner, ToolThatNeverEndsIsEndedWithEverythingItStarted)
     } cases[] = {
         {"ToolHangs", "echo started; echo $$ > \"$0.pid\"; exec sleep 600"},
         {"GrandchildKeepsThePipe", "sleep 600 & echo $! > \"$0.pid\"; echo started; exit 0"},
+        {"ToolClosesItsOutputAndGoesOn", "echo $$ > \"$0.pid\"; exec >/dev/null 2>&1; exec sleep 600"},
         {"GrandchildOfAGrandchild", "sh -c 'sleep 600 & echo $! > \"$0.pid\"; wait' \"$0\" & exit 0"},
     };
     for (const auto& c : cases) {
