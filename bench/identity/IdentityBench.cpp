@@ -75,12 +75,14 @@ int main(int argc, char** argv)
 {
     wxInitializer init;
     if (!init.IsOk()) return 2;
-    // The stand-in beside the client's other programs, first on PATH.
+    // The stand-in beside the client's other programs: the client's helper
+    // folder, and first on PATH for the bare program start.
     const char* binDir = std::getenv("TOLVANE_BIN_DIR");
     const std::string bin =
         binDir ? binDir : std::string(Platform::ExecutableFolder().utf8_str()) + "/../bin";
     const char* path = std::getenv("PATH");
     setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    Platform::SetHelperFolder(bin);
     // The pauses between readings are mandated waits, not work: left out.
     Seams::GetHooks().pause = [](long) {};
 

@@ -11,6 +11,7 @@
 #include "base/ServiceConfig.h"
 #include "exchanges/Logon.h"
 #include "platform/Platform.h"
+#include "platform/Process.h"
 #include "platform/Seams.h"
 #include "security/Ciphers.h"
 #include "../../tests/integration/logon/LogonFixture.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv)
     setenv("TOLVANE_BIN_DIR", bin.c_str(), 1);
     const char* path = std::getenv("PATH");
     setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    Platform::SetHelperFolder(bin);
     Testing::ScopedAppData appData;
 
     benchmark::Initialize(&argc, argv);

@@ -21,11 +21,17 @@ cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; 
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   mkfifo "$work/fifo"
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 5>"$work/fifo" 2>/dev/null &
+  # -noreset: by default the server resets whenever its last client leaves;
+  # the first xdotool poll, ending before the program has connected, would
+  # make the program meet a resetting server ("Unable to initialize GTK+").
+  Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 5>"$work/fifo" 2>/dev/null &
   xvfb_pid=$!
   read -r -t 20 num < "$work/fifo" || { echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$num"
 fi
+# Measure only once the display answers a client of its own.
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || { echo "the display $DISPLAY does not answer" >&2; exit 1; }
 export NO_AT_BRIDGE=1 GTK_A11Y=none APPDATA="$work/appdata"
 mkdir -p "$APPDATA"
 

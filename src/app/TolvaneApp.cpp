@@ -1,11 +1,20 @@
-// Application entry: registers the image readers and shows the main window.
+// Application entry: reads the command line, registers the image readers and
+// shows the main window.
+#include "app/CommandLine.h"
 #include "app/TvMainUrlFrame.h"
 #include "base/Trace.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
 
+#include <cstdio>
+
 namespace Tolvane {
+
+namespace {
+// The address given on the command line (UTF-8), empty for none.
+std::string g_startAddress;
+}  // namespace
 
 class TolvaneApp : public wxApp {
 public:
@@ -15,10 +24,33 @@ public:
         wxInitAllImageHandlers();
         auto* frame = new TvMainUrlFrame(nullptr);
         frame->Show();
+        if (!g_startAddress.empty()) {
+            // Once the window is up, as if the user had typed the address and sent it.
+            const wxString address = wxString::FromUTF8(g_startAddress.c_str());
+            frame->CallAfter([frame, address] { frame->SendAddress(address); });
+        }
         return true;
     }
 };
 
 }  // namespace Tolvane
 
-wxIMPLEMENT_APP(Tolvane::TolvaneApp);
+wxIMPLEMENT_APP_NO_MAIN(Tolvane::TolvaneApp);
+
+int main(int argc, char** argv)
+{
+    // --help and --version answer without a window, so they work without a display.
+    const Tolvane::CommandLineRequest request =
+        Tolvane::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    using Action = Tolvane::CommandLineRequest::Action;
+    if (request.action == Action::Answer) {
+        std::fputs(request.text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (request.action == Action::Refuse) {
+        std::fputs(request.text.c_str(), stderr);
+        return 2;
+    }
+    Tolvane::g_startAddress = request.address;
+    return wxEntry(argc, argv);
+}

@@ -118,6 +118,15 @@ void TvMainUrlFrame::m_btnGoOnButtonClick(wxCommandEvent& /*event*/)
     OpenTargetUrl(text);
 }
 
+void TvMainUrlFrame::SendAddress(const wxString& url)
+{
+    TV_TRACE("url = %s", url);
+    m_bcbUrl->SetValue(url);
+    wxCommandEvent click(wxEVT_BUTTON, m_btnGo->GetId());
+    click.SetEventObject(m_btnGo);
+    m_btnGo->GetEventHandler()->ProcessEvent(click);
+}
+
 void TvMainUrlFrame::m_btnMenuOnButtonClick(wxCommandEvent& /*event*/)
 {
     PopupMenu(m_mnuMenu);

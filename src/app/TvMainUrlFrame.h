@@ -23,6 +23,10 @@ public:
     /// shows the message of a failed transition.
     void OpenTargetUrl(const wxString& url);
 
+    /// Puts an address into the box and sends it as the go button does (the
+    /// address given on the command line).
+    void SendAddress(const wxString& url);
+
     /// Whether the text now in the address box is one of the favourites.
     bool IsFavorite() const { return m_isFavorite; }
 

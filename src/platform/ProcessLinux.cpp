@@ -2,11 +2,18 @@
 #include "platform/Platform.h"
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +38,16 @@ struct Fd {
     {
         if (fd >= 0) ::close(fd);
         fd = -1;
+    }
+};
+
+struct SpawnAttributes {
+    posix_spawnattr_t attr;
+    bool ok = false;
+    SpawnAttributes() { ok = posix_spawnattr_init(&attr) == 0; }
+    ~SpawnAttributes()
+    {
+        if (ok) posix_spawnattr_destroy(&attr);
     }
 };
 
@@ -59,10 +76,48 @@ ProgramResult& Fail(ProgramResult& r, const char* failure, const std::string& de
 
 }  // namespace
 
+std::string DefaultHelperFolder()
+{
+    const std::string own(ExecutableFolder().utf8_str());
+    const std::string installed = own + "/../libexec/" + kPackageName;
+    char real[PATH_MAX];
+    struct stat st;
+    if (::stat(installed.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        ::realpath(installed.c_str(), real) != nullptr)
+        return real;
+    return own;
+}
+
+namespace {
+std::mutex helperFolderLock;
+std::string helperFolderOverride;
+}  // namespace
+
+void SetHelperFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(helperFolderLock);
+    helperFolderOverride = folder;
+}
+
+std::string HelperFolder()
+{
+    {
+        std::lock_guard<std::mutex> lock(helperFolderLock);
+        if (!helperFolderOverride.empty()) return helperFolderOverride;
+    }
+    return DefaultHelperFolder();
+}
+
+bool IsOwnHelper(const std::string& name) { return name == "wmic"; }
+
 std::string ResolveProgram(const std::string& name)
 {
     if (name.empty()) return std::string();
     if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
+    // A program of the same name that happens to be on PATH is somebody
+    // else's: the identifier must come from the tool we ship and know.
+    const std::string own = HelperFolder() + "/" + name;
+    if (IsOwnHelper(name)) return IsExecutableFile(own) ? own : std::string();
     if (const char* path = std::getenv("PATH")) {
         std::string all(path);
         size_t start = 0;
@@ -76,12 +131,10 @@ std::string ResolveProgram(const std::string& name)
             start = end + 1;
         }
     }
-    // Our own tools (the property-query tool among them) live beside the client.
-    const std::string own = std::string(ExecutableFolder().utf8_str()) + "/" + name;
     return IsExecutableFile(own) ? own : std::string();
 }
 
-ProgramResult RunProgram(const std::vector<std::string>& argv, OutputCapture capture)
+ProgramResult RunProgram(const std::vector<std::string>& argv, OutputCapture capture, long timeLimitMs)
 {
     ProgramResult result;
     if (argv.empty()) {
@@ -111,8 +164,16 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, OutputCapture cap
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    // A group of its own, so that on a time-out the tool and everything it
+    // started (a grandchild holding the pipe) can be ended together.
+    SpawnAttributes sa;
+    if (!sa.ok || posix_spawnattr_setflags(&sa.attr, POSIX_SPAWN_SETPGROUP) != 0 ||
+        posix_spawnattr_setpgroup(&sa.attr, 0) != 0) {
+        return Fail(result, "CreateProcess is Error!", "spawn attributes");
+    }
+
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &fa.actions, nullptr, args.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &fa.actions, &sa.attr, args.data(), environ);
     if (rc != 0) {
         return Fail(result, "CreateProcess is Error!", program + ": " + std::strerror(rc));
     }
@@ -121,13 +182,29 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, OutputCapture cap
     writeEnd.Close();
 
     // Drain while the child runs: a child whose output outgrows the pipe
-    // buffer would otherwise block in write() and never end.
+    // buffer would otherwise block in write() and never end. A tool that
+    // never ends (or leaves a child holding the pipe) must not freeze the
+    // caller: past the deadline the whole group is ended.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
+    bool timedOut = false;
     char buf[1024];
     for (;;) {
+        const long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd pfd{readEnd.fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<long>(left, INT_MAX)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
+        if (ready == 0) continue;  // the deadline is checked above
         const ssize_t n = ::read(readEnd.fd, buf, sizeof buf);
         if (n > 0) {
             result.output.append(buf, static_cast<size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         } else {
             break;
@@ -135,13 +212,30 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, OutputCapture cap
     }
     readEnd.Close();
 
+    // The pipe can also close before the tool ends (a tool that closes its
+    // output and goes on): its end is awaited within the same deadline.
     int status = 0;
     pid_t w;
-    do {
-        w = ::waitpid(pid, &status, 0);
-    } while (w < 0 && errno == EINTR);
+    for (;;) {
+        if (timedOut) {
+            ::kill(-pid, SIGKILL);
+            result.output.clear();
+        }
+        w = ::waitpid(pid, &status, timedOut ? 0 : WNOHANG);
+        if (w < 0 && errno == EINTR) continue;
+        if (w != 0) break;
+        if (Clock::now() >= deadline) {
+            timedOut = true;
+            continue;
+        }
+        ::usleep(1000);
+    }
     if (w != pid) {
         return Fail(result, "WaitResult:WAIT_FAILED", std::strerror(errno));
+    }
+    if (timedOut) {
+        return Fail(result, "WaitResult:WAIT_TIMEOUT",
+                    program + ": no end within " + std::to_string(timeLimitMs) + " ms");
     }
     result.waited = true;
     if (WIFEXITED(status))

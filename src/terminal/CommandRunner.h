@@ -19,8 +19,10 @@ using WmicHash = std::unordered_map<wxString, wxString>;
 /// Runs "command arguments" (split at blanks, double quotes group; never
 /// through a shell) with standard output and error captured together, and
 /// returns what it wrote, decoded through the ANSI code page and otherwise
-/// untouched. The command is looked up on PATH, then beside the executable.
-/// Empty on every failure (a line on standard error says which).
+/// untouched. A tool the client ships (`wmic`) comes from the client's own
+/// helper folder only, any other command from PATH. A tool that has not ended
+/// within the tool time limit is ended and counts as a failure. Empty on every
+/// failure (a line on standard error says which).
 wxString Popen(const wxString& command, const wxString& arguments);
 
 /// Output split at "\n" with empty pieces dropped; other pieces unchanged.

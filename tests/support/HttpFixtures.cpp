@@ -215,7 +215,10 @@ int ConnectLoopback(const std::string& host, int port)
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
+    // "localhost" is the loopback address by definition (and so for libcurl);
+    // a minimal root may have no /etc/hosts to tell the resolver.
+    const std::string name = host == "localhost" ? std::string("127.0.0.1") : host;
+    if (getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd >= 0 && connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
         close(fd);

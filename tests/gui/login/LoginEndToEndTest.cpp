@@ -79,12 +79,14 @@ void Xdo(const std::vector<std::string>& args)
 // The client started as a user starts it, with the test's environment.
 class ClientProcess {
 public:
-    ClientProcess()
+    explicit ClientProcess(const std::vector<std::string>& args = {})
     {
         const char* bin = std::getenv("TOLVANE_BIN_DIR");
         std::string path = std::string(bin ? bin : "build/bin") + "/TolvaneStandaloneClient";
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ), 0) << path;
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), environ), 0) << path;
     }
     ~ClientProcess()
     {
@@ -153,11 +155,15 @@ TEST(LoginEndToEnd, TypedAddressToBrowserAtTheHandBack)
     options.tlsCert = GetTestPki().serverCert;
     options.tlsKey = GetTestPki().serverKey;
     ServiceProcess service(options);
-    FakePc pc("pc-e2e");
     {
+        // The client reads this PC through its own wmic, whatever is on PATH:
+        // register what that stand-in gives.
+        const char* bin = std::getenv("TOLVANE_BIN_DIR");
+        ScopedHelperFolder helpers(bin ? bin : "build/bin");
         SeamRecorder quiet;  // the test's own reading of the PC does not wait
         const std::string version = Utf8(FetchLogonPage(service.baseUrl()).version);
-        const WinIdRecord kv = pc.Identify(wxString::FromUTF8(version));
+        WinIdRecord kv;
+        ASSERT_TRUE(GetWinId(wxString::FromUTF8(version), kv));
         service.admin({"register-terminal", "taro", version, Utf8(kv.pcid1), Utf8(kv.pcid2)});
     }
 
@@ -221,4 +227,31 @@ TEST(LoginEndToEnd, TypedAddressToBrowserAtTheHandBack)
         EXPECT_EQ(after.saveUserInfo, c.ticked);
         EXPECT_EQ(after.defaultUserId, c.ticked ? wxString(wxT("taro")) : wxString());
     }
+}
+
+TEST(LoginEndToEnd, AddressOnTheCommandLineGoesStraightToTheLoginDialog)
+{
+    ScopedNoEnvironmentProxy noProxy;
+    ServiceProcess::Options options;
+    options.demo = true;
+    ServiceProcess service(options);
+    ScopedAppData appData;
+
+    ClientProcess client({service.baseUrl() + "/site/gateway"});
+    // No key pressed: the address was sent as if typed and sent. The main
+    // window and the login dialog (no title) show, in whichever order the
+    // window manager-less display lists them.
+    const std::string first = client.NewWindow({});
+    ASSERT_FALSE(first.empty()) << "no window appeared";
+    const std::string second = client.NewWindow({first});
+    ASSERT_FALSE(second.empty()) << "the login dialog did not appear beside the main window";
+    std::vector<std::string> titles{RunTool({"xdotool", "getwindowname", first}),
+                                    RunTool({"xdotool", "getwindowname", second})};
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"\n", "Tolvane Windows Client\n"}));
+
+    TvProgSettings after;
+    ASSERT_TRUE(ReadTvProgSettings(after));
+    ASSERT_FALSE(after.histories.empty());
+    EXPECT_EQ(after.histories.front(), wxString::FromUTF8(service.baseUrl() + "/site/gateway"));
 }

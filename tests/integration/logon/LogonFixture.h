@@ -3,6 +3,7 @@
 // scripted service whose answers the test writes step by step.
 #pragma once
 
+#include "support/HelperFolder.h"
 #include "support/HttpFixtures.h"
 #include "support/TestSupport.h"
 #include "terminal/TerminalId.h"
@@ -21,7 +22,8 @@
 namespace Tolvane {
 namespace Testing {
 
-/// Puts a fake wmic first on PATH for its lifetime. Every property it is asked
+/// Makes a fake wmic the client's own (helper folder, and first on PATH for
+/// programs started by the tests) for its lifetime. Every property it is asked
 /// for reads "<property>-<seed>", so two seeds are two different PCs.
 class FakePc {
 public:
@@ -36,6 +38,7 @@ public:
 private:
     TempDir dir_;
     std::unique_ptr<ScopedEnv> path_;
+    ScopedHelperFolder helpers_{dir_.path()};
 };
 
 /// The parameters of one logon page.

@@ -17,7 +17,7 @@ using namespace Tolvane;
 using Tolvane::Testing::FakeTools;
 using Tolvane::Testing::ReadFile;
 using Tolvane::Testing::ScopedAppData;
-using Tolvane::Testing::ScopedEnv;
+using Tolvane::Testing::ScopedHelperFolder;
 using Tolvane::Testing::SeamRecorder;
 using Tolvane::Testing::ShellOutput;
 
@@ -145,7 +145,12 @@ TEST(WmicStandIn, FollowsTheSystemDiskAssociationsAsNameValueLines)
             "/AssocClass:Win32_LogicalDiskToPartition /ResultClass:Win32_DiskPartition",
             Platform::OutputCapture::StdoutAndStderr)
             .output;
-    if (root.compare(0, 2, "0:") == 0) {  // not on a block device (overlay in a container)
+    // Not on a block device (an overlay in a container, "/" of a chroot that
+    // the mount table does not show, no /sys): nothing to associate.
+    const std::string majMin = root.substr(0, root.find('\n'));
+    const bool blockBacked = !majMin.empty() && majMin.compare(0, 2, "0:") != 0 &&
+                             !ReadFile("/sys/dev/block/" + majMin + "/uevent").empty();
+    if (!blockBacked) {
         EXPECT_EQ(partition, "No Instance(s) Available.\r\r\n");
         return;
     }
@@ -216,7 +221,7 @@ protected:
 
 TEST_F(ThisMachine, StandInGivesTheSameRecordTwice)
 {
-    ScopedEnv path("PATH", (BinDir() + ":" + std::getenv("PATH")).c_str());
+    ScopedHelperFolder helpers(BinDir());
     EXPECT_DOUBLE_EQ(GetWinVersion(), 10.0);
     for (const char* version : {"0", "1", "2", "3"}) ExpectSameRecordTwice(version);
     EXPECT_FALSE(GetPcIdFromWmicV3().empty());

@@ -226,6 +226,81 @@ TEST(CommandRunner, CommandsAreFoundBesideTheExecutableAfterPath)
     EXPECT_EQ(Platform::ResolveProgram("tolvane-no-such-command"), std::string());
 }
 
+TEST(CommandRunner, OwnWmicComesFromTheHelperFolderNeverFromPath)
+{
+    FakeTools foreign;  // first on PATH
+    foreign.Install("wmic", "echo foreign");
+    foreign.Install("tolvane-other-tool", "echo other");
+    TempDir own;
+    Tolvane::Testing::ScopedHelperFolder helpers(own.path());
+    // Not in the helper folder: no reading at all rather than somebody else's.
+    EXPECT_EQ(Platform::ResolveProgram("wmic"), std::string());
+    EXPECT_EQ(Popen(wxT("wmic"), wxT("q")), wxString());
+
+    WriteFile(own.file("wmic"), "#!/bin/sh\necho own\n");
+    ::chmod(own.file("wmic").c_str(), 0755);
+    EXPECT_EQ(Platform::ResolveProgram("wmic"), own.file("wmic"));
+    EXPECT_EQ(Popen(wxT("wmic"), wxT("q")), wxT("own\n"));
+    // Programs the client does not ship still come from PATH.
+    EXPECT_EQ(Popen(wxT("tolvane-other-tool"), wxString()), wxT("other\n"));
+}
+
+namespace {
+
+// Whether a process has ended (gone, or a zombie nobody has reaped yet).
+bool Ended(const std::string& pid)
+{
+    const std::string stat = Tolvane::Testing::ReadFile("/proc/" + pid + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
+}
+
+bool EndsSoon(const std::string& pid)
+{
+    for (int i = 0; i < 500 && !Ended(pid); ++i) ::usleep(10000);
+    return Ended(pid);
+}
+
+}  // namespace
+
+TEST(CommandRunner, ToolThatNeverEndsIsEndedWithEverythingItStarted)
+{
+    const struct {
+        const char* name;
+        const char* body;  // writes the pid of the process that would hold the pipe
+    } cases[] = {
+        {"ToolHangs", "echo started; echo $$ > \"$0.pid\"; exec sleep 600"},
+        {"GrandchildKeepsThePipe", "sleep 600 & echo $! > \"$0.pid\"; echo started; exit 0"},
+        {"ToolClosesItsOutputAndGoesOn", "echo $$ > \"$0.pid\"; exec >/dev/null 2>&1; exec sleep 600"},
+        {"GrandchildOfAGrandchild", "sh -c 'sleep 600 & echo $! > \"$0.pid\"; wait' \"$0\" & exit 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTools tools;
+        tools.Install("wmic", c.body);
+        const Platform::ProgramResult r =
+            Platform::RunProgram({"wmic"}, Platform::OutputCapture::StdoutAndStderr, 300);
+        EXPECT_TRUE(r.started);
+        EXPECT_FALSE(r.waited);
+        EXPECT_EQ(r.failure, "WaitResult:WAIT_TIMEOUT");
+        EXPECT_EQ(r.output, "");  // half an answer is no reading
+        const std::string pid = Tolvane::Testing::ReadFile(tools.folder() + "/bin/wmic.pid");
+        ASSERT_FALSE(pid.empty());
+        EXPECT_TRUE(EndsSoon(pid.substr(0, pid.find('\n'))));
+    }
+}
+
+TEST(CommandRunner, ToolThatEndsInTimeKeepsItsOutput)
+{
+    FakeTools tools;
+    tools.Install("wmic", "sleep 0.1; echo late but in time");
+    const Platform::ProgramResult r =
+        Platform::RunProgram({"wmic"}, Platform::OutputCapture::StdoutAndStderr, 20000);
+    EXPECT_TRUE(r.waited);
+    EXPECT_EQ(r.failure, "");
+    EXPECT_EQ(r.output, "late but in time\n");
+}
+
 TEST(CommandRunner, ScriptRunsFromAPrivateFileThatIsRemoved)
 {
     TempDir tmp;

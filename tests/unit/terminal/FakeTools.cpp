@@ -14,6 +14,7 @@ FakeTools::FakeTools()
     const std::string path = dir_.path() + "/bin:" + (old ? old : "/usr/bin:/bin");
     ::mkdir((dir_.path() + "/bin").c_str(), 0700);
     path_ = std::make_unique<ScopedEnv>("PATH", path.c_str());
+    helpers_ = std::make_unique<ScopedHelperFolder>(dir_.path() + "/bin");
 }
 
 void FakeTools::Install(const std::string& name, const std::string& body)

@@ -1,7 +1,9 @@
 // Small stand-ins for the system's tools: shell programs in a private folder
-// put first on PATH, so the code under test starts real child processes.
+// put first on PATH and made the client's helper folder, so the code under
+// test starts real child processes.
 #pragma once
 
+#include "support/HelperFolder.h"
 #include "support/TestSupport.h"
 
 #include <memory>
@@ -12,7 +14,8 @@ namespace Testing {
 
 class FakeTools {
 public:
-    /// Prepends a fresh folder to PATH (keeping the rest after it).
+    /// Prepends a fresh folder to PATH (keeping the rest after it) and makes
+    /// it the helper folder.
     FakeTools();
     /// Writes an executable shell program `name` with the given body.
     void Install(const std::string& name, const std::string& body);
@@ -23,6 +26,7 @@ public:
 private:
     TempDir dir_;
     std::unique_ptr<ScopedEnv> path_;
+    std::unique_ptr<ScopedHelperFolder> helpers_;
 };
 
 /// Runs a shell command line and returns its standard output (and, when

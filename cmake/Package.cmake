@@ -1,0 +1,123 @@
+# Installation layout and the Debian packages (scripts/package builds them).
+#
+#   tolvane-standalone-client  the client, tolvane-trace, the wmic stand-in
+#                              (private: /usr/libexec/tolvane-standalone-client,
+#                              never on PATH), menu entry, icons, metainfo, man pages
+#   tolvane-service            the stand-in authentication service
+include(GNUInstallDirs)
+
+set(TOLVANE_PACKAGE tolvane-standalone-client)
+set(TOLVANE_APP_ID com.tolvane.StandaloneClient)
+set(TOLVANE_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(TARGETS TolvaneStandaloneClient tolvane-trace
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT client)
+# The client takes its wmic from ../libexec/<package> beside its own folder.
+# tolvane-pcid (the digests by which the service knows this PC, for registering
+# it with a stand-in service) finds the same wmic beside itself.
+install(TARGETS wmic tolvane-pcid
+        RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/${TOLVANE_PACKAGE} COMPONENT client)
+install(TARGETS tolvane-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT service)
+
+install(FILES ${TOLVANE_PACKAGING}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME ${TOLVANE_PACKAGE} COMPONENT client)
+install(FILES ${TOLVANE_PACKAGING}/${TOLVANE_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT client)
+install(FILES ${TOLVANE_PACKAGING}/${TOLVANE_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT client)
+
+# The window icon, at the sizes desktops look for (ImageMagick, metadata stripped
+# so that two builds give the same files).
+find_program(TOLVANE_CONVERT convert)
+set(_icon_sizes 16 22 24 32 48 64 128 256)
+set(_icons "")
+if(TOLVANE_CONVERT)
+  foreach(size IN LISTS _icon_sizes)
+    set(_icon ${CMAKE_BINARY_DIR}/icons/${size}x${size}/${TOLVANE_PACKAGE}.png)
+    add_custom_command(OUTPUT ${_icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+      COMMAND ${TOLVANE_CONVERT} ${PROJECT_SOURCE_DIR}/res/AppIcon.png -filter Lanczos
+              -resize ${size}x${size} -strip -define png:exclude-chunks=date,time PNG32:${_icon}
+      DEPENDS ${PROJECT_SOURCE_DIR}/res/AppIcon.png VERBATIM)
+    list(APPEND _icons ${_icon})
+    install(FILES ${_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            COMPONENT client)
+  endforeach()
+  add_custom_target(tolvane_icons ALL DEPENDS ${_icons})
+endif()
+
+# Man pages and the documents Debian asks for, compressed reproducibly.
+find_program(TOLVANE_GZIP gzip)
+function(tolvane_gzip_install source destination component)
+  get_filename_component(_name ${source} NAME)
+  set(_out ${CMAKE_BINARY_DIR}/packaging/${component}/${_name}.gz)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging/${component}
+    COMMAND sh -c "${TOLVANE_GZIP} -9n < \"$1\" > \"$2\"" sh ${source} ${_out}
+    DEPENDS ${source} VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY TOLVANE_GZIPPED ${_out})
+  install(FILES ${_out} DESTINATION ${destination} COMPONENT ${component})
+endfunction()
+
+foreach(page TolvaneStandaloneClient.1 tolvane-trace.1)
+  tolvane_gzip_install(${TOLVANE_PACKAGING}/man/${page} ${CMAKE_INSTALL_MANDIR}/man1 client)
+endforeach()
+tolvane_gzip_install(${TOLVANE_PACKAGING}/man/tolvane-service.1 ${CMAKE_INSTALL_MANDIR}/man1 service)
+foreach(component client service)
+  if(component STREQUAL "client")
+    set(_pkg ${TOLVANE_PACKAGE})
+  else()
+    set(_pkg tolvane-service)
+  endif()
+  install(FILES ${TOLVANE_PACKAGING}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_pkg}
+          COMPONENT ${component})
+  set(_log ${CMAKE_BINARY_DIR}/packaging/${component}/changelog)
+  set(TOLVANE_CHANGELOG_PACKAGE ${_pkg})
+  configure_file(${TOLVANE_PACKAGING}/changelog.in ${_log} @ONLY)
+  tolvane_gzip_install(${_log} ${CMAKE_INSTALL_DATADIR}/doc/${_pkg} ${component})
+endforeach()
+get_property(_gzipped GLOBAL PROPERTY TOLVANE_GZIPPED)
+add_custom_target(tolvane_packaging_docs ALL DEPENDS ${_gzipped})
+
+# ---- Debian packages -------------------------------------------------------
+# CPack indents the description's lines itself: they are written flush left.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${TOLVANE_PACKAGE})
+set(CPACK_PACKAGE_VENDOR "Tolvane")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Tolvane developers <tolvane@example.com>")
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL client service)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME ${TOLVANE_PACKAGE})
+# Japanese labels need a CJK font; without one every label is a row of boxes.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic")
+set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_CLIENT_PACKAGE_SUGGESTS "tolvane-service")
+set(CPACK_COMPONENT_CLIENT_DESCRIPTION
+    "single sign-on client for the Tolvane authentication service
+Tolvane Standalone Client opens web sites protected by the Tolvane
+authentication service: the user types a site's address, the client performs
+the service's hand-over and logon with enciphered credentials and opens the
+browser at the signed-in page. It has a Japanese interface.
+.
+The package also holds tolvane-trace, which prints the client's trace records
+as they arrive.")
+set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME tolvane-service)
+set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION net)
+set(CPACK_COMPONENT_SERVICE_DESCRIPTION
+    "stand-in Tolvane authentication service for tests and demonstrations
+tolvane-service is a small HTTP and HTTPS server that answers every exchange
+of the Tolvane Standalone Client (logon, terminal registration, password
+change and reissue, version check) with its state in SQLite, so that the
+client can be tried and tested on one machine.")
+include(CPack)

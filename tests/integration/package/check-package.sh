@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The Debian packages as a user's machine gets them: unpacked into a fresh root
+# (nothing of the build tree on any path), checked with Debian's own tools, and
+# run from there:
+#   - the installed client answers --version without a display;
+#   - the installed service starts with its demo data and serves its sites;
+#   - the installed client, given the installed service's gateway site on its
+#     command line, shows its main window and then the login dialog without a
+#     key pressed; a user ID and password typed there log on, reading this PC
+#     through the client's own private wmic while a foreign `wmic` sits first
+#     on PATH (it must never run), and the recording browser is started at the
+#     service's hand-back address.
+#
+#   check-package.sh BUILD_DIR [PACKAGE.deb...]
+# Without packages they are built from BUILD_DIR with cpack into a temporary
+# folder. Needs a display (an Xvfb of its own when DISPLAY is unset), xdotool,
+# and for the checks lintian, desktop-file-validate and appstreamcli.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+shift
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "check-package: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+if [ $# -eq 0 ]; then
+  step "building the packages"
+  cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+  set -- "$work"/packages/*.deb
+fi
+
+step "unpacking $* into a fresh root"
+root=$work/root
+for deb; do
+  dpkg-deb --field "$deb" Package Version Depends
+  dpkg-deb -x "$deb" "$root"
+done
+pkg=tolvane-standalone-client
+client=$root/usr/bin/TolvaneStandaloneClient
+service=$root/usr/bin/tolvane-service
+for f in "$client" "$root/usr/bin/tolvane-trace" "$service" "$root/usr/libexec/$pkg/wmic" \
+         "$root/usr/libexec/$pkg/tolvane-pcid"; do
+  [ -x "$f" ] || fail "missing $f"
+done
+[ ! -e "$root/usr/bin/wmic" ] || fail "wmic is on the shared PATH"
+for size in 16 22 24 32 48 64 128 256; do
+  [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/$pkg.png" ] || fail "no ${size}px icon"
+done
+for page in TolvaneStandaloneClient tolvane-trace tolvane-service; do
+  [ -f "$root/usr/share/man/man1/$page.1.gz" ] || fail "no man page for $page"
+done
+
+step "desktop-file-validate, appstreamcli validate, lintian"
+desktop-file-validate "$root"/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$@"
+else
+  echo "lintian is not installed: skipped (scripts/setup installs it)"
+fi
+
+step "command line without a display"
+[ "$(env -u DISPLAY "$client" --version)" = "TolvaneStandaloneClient 1.4.2" ] || fail "--version"
+env -u DISPLAY "$client" --help | grep -q "TolvaneStandaloneClient \[アドレス\]" || fail "--help"
+
+if [ -z "${DISPLAY:-}" ]; then
+  mkfifo "$work/xfifo"
+  Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -nolisten tcp 5>"$work/xfifo" 2>/dev/null &
+  pids+=($!)
+  read -r -t 20 num <"$work/xfifo" || fail "Xvfb did not start"
+  export DISPLAY=":$num"
+fi
+export NO_AT_BRIDGE=1 GTK_A11Y=none
+export XDG_RUNTIME_DIR=$work/run APPDATA=$work/appdata
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+
+step "the installed service"
+"$service" --data-dir "$work/data" --port 0 --demo >"$work/service.out" 2>"$work/service.err" &
+pids+=($!)
+for _ in $(seq 100); do grep -qx ready "$work/service.out" && break; sleep 0.1; done
+grep -qx ready "$work/service.out" || { cat "$work/service.err" >&2; fail "the service did not start"; }
+base="http://127.0.0.1:$(sed -n 's/^http-port=//p' "$work/service.out")"
+curl -fsS "$base/site/gateway" | grep -qi "<form" || fail "the gateway site did not answer"
+
+# This PC, registered with the digests the installed helpers read.
+"$root/usr/libexec/$pkg/tolvane-pcid" 1 2 3 >"$work/pcid.out" || fail "tolvane-pcid"
+while read -r version id1 id2; do
+  "$service" --data-dir "$work/data" register-terminal demo "$version" "$id1" "$id2" >/dev/null
+done <"$work/pcid.out"
+
+step "the installed client, started with the gateway site"
+mkdir -p "$APPDATA/Tolvane/Standalone" "$work/foreign"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' "$work/foreign.log" >"$work/foreign/wmic"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s.tmp" && mv "%s.tmp" "%s"\n' \
+  "$work/opened" "$work/opened" "$work/opened" >"$work/browser"
+chmod 755 "$work/foreign/wmic" "$work/browser"
+printf '%s\r\n' "Favorites=" "Histories=" "DefaultBrowserPath=$work/browser" "SaveUserInfo=true" \
+  "DefaultUserId=demo" >"$APPDATA/Tolvane/Standalone/TolvaneStandaloneClient.ini"
+PATH="$work/foreign:$PATH" "$client" "$base/site/gateway" >"$work/client.out" 2>&1 &
+client_pid=$!
+pids+=($client_pid)
+windows() { xdotool search --onlyvisible --pid "$client_pid" 2>/dev/null || true; }
+count=0
+for _ in $(seq 300); do
+  count=$(windows | wc -l)
+  [ "$count" -ge 2 ] && break
+  kill -0 "$client_pid" 2>/dev/null || { cat "$work/client.out" >&2; fail "the client ended"; }
+  sleep 0.1
+done
+[ "$count" -ge 2 ] || fail "no login dialog beside the main window (windows: $count)"
+echo "main window and login dialog shown"
+import -window root "$work/shown.png" 2>/dev/null && [ -n "${TOLVANE_PACKAGE_SHOT:-}" ] &&
+  cp "$work/shown.png" "$TOLVANE_PACKAGE_SHOT"
+
+step "logon through the installed client"
+dialog=$(xdotool getactivewindow 2>/dev/null || windows | tail -n 1)
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 5 demo-pass1
+xdotool key Return
+for _ in $(seq 300); do [ -f "$work/opened" ] && break; sleep 0.1; done
+[ -f "$work/opened" ] || { cat "$work/client.out" >&2; fail "the browser was not started"; }
+grep -q "^$base/tolvane/svh?reqkey=.*toid=w.WRtnResult" "$work/opened" || fail "opened $(cat "$work/opened")"
+[ ! -e "$work/foreign.log" ] || fail "the foreign wmic on PATH was run: $(cat "$work/foreign.log")"
+echo "logged on; the browser opened $(cat "$work/opened")"
+for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$client_pid" || fail "the client ended with $?"
+echo "check-package: all checks passed"
