@@ -1,0 +1,24 @@
+// Filling the drop-down list of a picture combo box in time linear in its
+// items. Appending one item at a time makes GTK's pop-up menu touch every
+// earlier item, so ten thousand addresses took a minute to show.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/bmpcbox.h>
+
+#include <vector>
+
+namespace Tolvane {
+
+/// One group of list items that share a picture.
+struct ComboGroup {
+    const std::vector<wxString>* texts;
+    wxBitmap picture;
+};
+
+/// Replaces every item of the box's list with the groups' texts, in order, each
+/// with its group's picture, and empties the box text as Clear does (the caller
+/// puts it back). Returns the number of items.
+int FillPictureComboBox(wxBitmapComboBox* box, const std::vector<ComboGroup>& groups);
+
+}  // namespace Tolvane
