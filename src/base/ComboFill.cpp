@@ -26,12 +26,6 @@ struct GtkListApi {
     void* (*newStore)(int, Size*) = nullptr;
     void (*insertRow)(void*, void*, int, ...) = nullptr;
     void (*unref)(void*) = nullptr;
-    void* (*newCss)() = nullptr;
-    int (*loadCss)(void*, const char*, long, void*) = nullptr;
-    void* (*styleContext)(void*) = nullptr;
-    void (*addProvider)(void*, void*, unsigned) = nullptr;
-    void (*emit)(void*, const char*, ...) = nullptr;
-    void (*styleGet)(void*, const char*, ...) = nullptr;
     bool ok = false;
 };
 
@@ -55,12 +49,6 @@ const GtkListApi& Api()
         Look(a.newStore, "gtk_list_store_newv", ok);
         Look(a.insertRow, "gtk_list_store_insert_with_values", ok);
         Look(a.unref, "g_object_unref", ok);
-        Look(a.newCss, "gtk_css_provider_new", ok);
-        Look(a.loadCss, "gtk_css_provider_load_from_data", ok);
-        Look(a.styleContext, "gtk_widget_get_style_context", ok);
-        Look(a.addProvider, "gtk_style_context_add_provider", ok);
-        Look(a.emit, "g_signal_emit_by_name", ok);
-        Look(a.styleGet, "gtk_widget_style_get", ok);
         a.ok = ok;
         return a;
     }();
@@ -75,27 +63,6 @@ constexpr GtkListApi::Size kStringType = 16 << 2;
 struct ChoiceSlots : wxChoice {
     static wxArrayPtrVoid& Of(wxChoice& choice) { return choice.*(&ChoiceSlots::m_clientData); }
 };
-
-// GTK's menu pop-up adds its items one by one to a linked list, so showing a
-// long list as a menu takes time that grows with the square of its length. The
-// list pop-up (a scrolled list under the box, as on Windows) has no such
-// cost. The switch must happen before the rows arrive, so the box is told at
-// once that its style changed.
-void UseListPopup(const GtkListApi& api, void* combo)
-{
-    int asList = 0;
-    api.styleGet(combo, "appears-as-list", &asList, nullptr);
-    if (asList != 0) return;
-    static void* const rule = [&api] {
-        void* css = api.newCss();
-        const char* text = "combobox { -GtkComboBox-appears-as-list: true; }";
-        api.loadCss(css, text, -1, nullptr);
-        return css;
-    }();
-    constexpr unsigned kApplicationPriority = 600;  // GTK_STYLE_PROVIDER_PRIORITY_APPLICATION
-    api.addProvider(api.styleContext(combo), rule, kApplicationPriority);
-    api.emit(combo, "style-updated");
-}
 
 // Builds the whole list apart from the box and hands it over in one step:
 // every row added to a list the box shows costs time in proportion to the
@@ -112,8 +79,6 @@ bool FillNatively(wxBitmapComboBox* box, const std::vector<ComboGroup>& groups, 
     GtkListApi::Size types[2] = {api.columnType(model, 0), api.columnType(model, 1)};
     if (types[textColumn] != kStringType) return false;
     const int pictureColumn = 1 - textColumn;
-    UseListPopup(api, combo);
-
     // An empty list first, so that the box forgets the old rows at once
     // instead of one by one.
     void* empty = api.newStore(2, types);
@@ -123,14 +88,15 @@ bool FillNatively(wxBitmapComboBox* box, const std::vector<ComboGroup>& groups, 
 
     void* store = api.newStore(2, types);
     const wxBitmap* firstPicture = nullptr;
+    size_t listed = 0;
     for (const ComboGroup& group : groups) {
         if (group.texts->empty()) continue;
         const wxBitmap picture = wxBitmapBundle(group.picture).GetBitmapFor(box);
         void* pixbuf = picture.IsOk() ? static_cast<void*>(picture.GetPixbuf()) : nullptr;
         if (firstPicture == nullptr) firstPicture = &group.picture;
-        for (const wxString& text : *group.texts) {
-            api.insertRow(store, nullptr, -1, textColumn, static_cast<const char*>(text.utf8_str()), pictureColumn,
-                          pixbuf, -1);
+        for (size_t i = 0; i < group.texts->size() && listed < total; ++i, ++listed) {
+            api.insertRow(store, nullptr, -1, textColumn, static_cast<const char*>((*group.texts)[i].utf8_str()),
+                          pictureColumn, pixbuf, -1);
         }
     }
     api.setModel(combo, store);
@@ -153,13 +119,19 @@ int FillPictureComboBox(wxBitmapComboBox* box, const std::vector<ComboGroup>& gr
 {
     size_t total = 0;
     for (const ComboGroup& group : groups) total += group.texts->size();
+    if (total > kMaxComboItems) {
+        TV_TRACE("%d items, the first %d listed", static_cast<int>(total), static_cast<int>(kMaxComboItems));
+        total = kMaxComboItems;
+    }
 #ifdef __WXGTK3__
     if (FillNatively(box, groups, total)) return static_cast<int>(total);
     TV_TRACE("the list is filled item by item");
 #endif
     box->Clear();
+    size_t listed = 0;
     for (const ComboGroup& group : groups)
-        for (const wxString& text : *group.texts) box->Append(text, group.picture);
+        for (size_t i = 0; i < group.texts->size() && listed < total; ++i, ++listed)
+            box->Append((*group.texts)[i], group.picture);
     return static_cast<int>(total);
 }
 
