@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up benchmark: time from process start until the main window is shown,
-# and peak memory (VmHWM), for the client and for a minimal wxWidgets frame,
-# run alternately in one go; prints the medians and the client/minimal ratios.
+# and peak memory (VmHWM), for the client with 10 and with 10 000 favourites
+# and for a minimal wxWidgets frame, run alternately in one go; prints the
+# medians and the client/minimal ratios.
 #   bench/startup/run.sh [BUILD_DIR] [RUNS]     (default: build, 15 runs each)
 # Needs the built TolvaneStandaloneClient and tolvane-bench-minimal-frame,
 # xdotool, and a display (an Xvfb of its own is started when DISPLAY is unset).
@@ -32,14 +33,28 @@ fi
 # Measure only once the display answers a client of its own.
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 xdpyinfo >/dev/null 2>&1 || { echo "the display $DISPLAY does not answer" >&2; exit 1; }
-export NO_AT_BRIDGE=1 GTK_A11Y=none APPDATA="$work/appdata"
-mkdir -p "$APPDATA"
+export NO_AT_BRIDGE=1 GTK_A11Y=none
+
+# A settings folder whose file holds N favourites (and a full history).
+seed() {
+  local dir="$work/appdata$1"
+  mkdir -p "$dir/Tolvane/Standalone"
+  awk -v n="$1" 'BEGIN {
+    printf "Favorites=";
+    for (i = 0; i < n; i++) printf "%shttp://site%d.example/path/page", (i ? "|" : ""), i;
+    printf "\r\nHistories=";
+    for (i = 0; i < 100; i++) printf "%shttp://recent%d.example/", (i ? "|" : ""), i;
+    printf "\r\n";
+  }' > "$dir/Tolvane/Standalone/TolvaneStandaloneClient.ini"
+}
+counts="10 10000"
+for n in $counts; do seed "$n"; done
 
 # One run: prints "<milliseconds to a visible window> <VmHWM kB>".
 measure() {
-  local program=$1 title=$2 start end pid hwm
+  local program=$1 title=$2 appdata=${3:-$work/appdata10} start end pid hwm
   start=$(date +%s%N)
-  "$program" >/dev/null 2>>"$work/stderr" &
+  APPDATA="$appdata" "$program" >/dev/null 2>>"$work/stderr" &
   pid=$!
   until xdotool search --onlyvisible --pid "$pid" --name "$title" >/dev/null 2>&1; do
     kill -0 "$pid" 2>/dev/null || { echo "$program ended before showing its window:" >&2; cat "$work/stderr" >&2; exit 1; }
@@ -55,18 +70,21 @@ measure() {
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
-: > "$work/client"; : > "$work/minimal"
+: > "$work/minimal"
+for n in $counts; do : > "$work/client$n"; done
 measure "$client" "Tolvane Windows Client" >/dev/null   # warm the file cache for both
 measure "$minimal" "Minimal Frame" >/dev/null
 for _ in $(seq "$runs"); do
-  measure "$client" "Tolvane Windows Client" >> "$work/client"
+  for n in $counts; do measure "$client" "Tolvane Windows Client" "$work/appdata$n" >> "$work/client$n"; done
   measure "$minimal" "Minimal Frame" >> "$work/minimal"
 done
 
-ct=$(cut -d' ' -f1 "$work/client" | median); cm=$(cut -d' ' -f2 "$work/client" | median)
 mt=$(cut -d' ' -f1 "$work/minimal" | median); mm=$(cut -d' ' -f2 "$work/minimal" | median)
-printf '%-16s %12s %12s\n' "" "shown (ms)" "VmHWM (kB)"
-printf '%-16s %12s %12s\n' "client" "$ct" "$cm"
-printf '%-16s %12s %12s\n' "minimal frame" "$mt" "$mm"
-awk -v ct="$ct" -v mt="$mt" -v cm="$cm" -v mm="$mm" \
-  'BEGIN { printf "%-16s %12.2f %12.2f   (median of '"$runs"' runs each; aim <= 1.30)\n", "ratio", ct/mt, cm/mm }'
+printf '%-26s %12s %12s %12s\n' "" "shown (ms)" "VmHWM (kB)" "ratio"
+for n in $counts; do
+  ct=$(cut -d' ' -f1 "$work/client$n" | median); cm=$(cut -d' ' -f2 "$work/client$n" | median)
+  awk -v name="client, $n favourites" -v ct="$ct" -v mt="$mt" -v cm="$cm" -v mm="$mm" \
+    'BEGIN { printf "%-26s %12s %12s %6.2f %5.2f\n", name, ct, cm, ct/mt, cm/mm }'
+done
+printf '%-26s %12s %12s\n' "minimal frame" "$mt" "$mm"
+echo "(median of $runs runs each; ratio = time and memory against the minimal frame; aim <= 1.30 with 10 favourites)"

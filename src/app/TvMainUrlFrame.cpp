@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "app/TvAboutDialog.h"
+#include "base/ComboFill.h"
 #include "base/Resources.h"
 #include "base/Scaling.h"
 #include "base/Settings.h"
@@ -40,6 +41,8 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
     SetIcon(LoadAppIcon());
 
     GetTvProgSettings(1);
+    // Told once the window is up, so the box stands over it.
+    if (IsTvProgSettingsFileProtected()) CallAfter(&TvMainUrlFrame::NoticeUnsavedSettings);
     int count = UpdateUrlList();
     TV_TRACE("  count = %d", count);
     if (count > 0) m_bcbUrl->SetSelection(0);
@@ -54,16 +57,8 @@ int TvMainUrlFrame::UpdateUrlList()
     const TvProgSettings& settings = GetTvProgSettings(0);
     wxString text = m_bcbUrl->GetValue();
     TV_TRACE("text = %s", text);
-    m_bcbUrl->Clear();
-    int count = 0;
-    for (const wxString& url : settings.favorites) {
-        m_bcbUrl->Append(url, GetPicture(Picture::ItemFavorite));
-        ++count;
-    }
-    for (const wxString& url : settings.histories) {
-        m_bcbUrl->Append(url, GetPicture(Picture::ItemHistory));
-        ++count;
-    }
+    int count = FillPictureComboBox(m_bcbUrl, {{&settings.favorites, GetPicture(Picture::ItemFavorite)},
+                                               {&settings.histories, GetPicture(Picture::ItemHistory)}});
     // SetValue reports the change, so the star follows the restored text.
     m_bcbUrl->SetValue(text);
     TV_TRACE("count = %d", count);
@@ -106,7 +101,7 @@ void TvMainUrlFrame::m_btnFavoriteOnButtonClick(wxCommandEvent& /*event*/)
     } else {
         settings.favorites.insert(settings.favorites.begin(), text);
     }
-    WriteTvProgSettings(settings);
+    SaveSettings();
     UpdateUrlList();
 }
 
@@ -137,7 +132,7 @@ void TvMainUrlFrame::m_mniClearHistoryOnMenuSelection(wxCommandEvent& /*event*/)
     TV_TRACE("clear history");
     TvProgSettings& settings = GetTvProgSettings(0);
     settings.histories.clear();
-    WriteTvProgSettings(settings);
+    SaveSettings();
     UpdateUrlList();
 }
 
@@ -166,10 +161,25 @@ void TvMainUrlFrame::m_mniAboutOnMenuSelection(wxCommandEvent& /*event*/)
 
 void TvMainUrlFrame::RecordHistory(const wxString& url)
 {
-    TvProgSettings& settings = GetTvProgSettings(0);
-    if (!Contains(settings.histories, url)) settings.histories.insert(settings.histories.begin(), url);
-    WriteTvProgSettings(settings);
+    AddToHistory(GetTvProgSettings(0), url);
+    SaveSettings();
     UpdateUrlList();
+}
+
+void TvMainUrlFrame::SaveSettings()
+{
+    WriteTvProgSettings(GetTvProgSettings(0));
+    NoticeUnsavedSettings();
+}
+
+void TvMainUrlFrame::NoticeUnsavedSettings()
+{
+    if (!TakeTvProgSettingsNotice()) return;
+    ShowTolvaneMessage(wxString::Format(
+        wxT("設定ファイルを読み込めませんでした。\n%s\n\n")
+        wxT("ファイルの内容を守るため、今回の起動中は設定を保存しません")
+        wxT("（お気に入り、履歴、設定の変更は終了すると失われます）。"),
+        GetTvProgSettingsFilePath()));
 }
 
 void TvMainUrlFrame::OpenTargetUrl(const wxString& url)

@@ -55,6 +55,11 @@ private:
     /// Adds the address at the front of the history unless it is there, writes
     /// the settings file and refreshes the list.
     void RecordHistory(const wxString& url);
+    /// Writes the settings record, then tells the user if it cannot be saved.
+    void SaveSettings();
+    /// Tells the user once that the settings file could not be read and is
+    /// therefore left alone: changes of this run are not saved.
+    void NoticeUnsavedSettings();
     /// Shows the filled or outline star for m_isFavorite.
     void UpdateFavoriteButton();
 

@@ -1,72 +1,80 @@
 #include "base/Settings.h"
 
+#include "base/SettingsFile.h"
+#include "base/SettingsText.h"
 #include "base/Trace.h"
 #include "platform/Platform.h"
 
-#include <wx/strconv.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Tolvane {
 
 namespace {
 
-const char* const kFileName = "TolvaneStandaloneClient.ini";
-
+// A path with a NUL would name some other, shorter path.
 bool FileExists(const wxString& path)
 {
     struct stat st;
-    return !path.empty() && stat(path.utf8_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && path.find(wxUniChar(0)) == wxString::npos && stat(path.utf8_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
 }
 
-// Decodes the file's bytes: a byte-order mark names the encoding, otherwise
-// UTF-8, and bytes that are not UTF-8 are read in the ANSI code page.
-wxString DecodeText(const std::string& b)
+// The file this run must not write over (empty: none), and whether the user
+// has been told so.
+struct Protection {
+    std::string path;
+    bool noticed = false;
+};
+
+Protection& TheProtection()
 {
-    auto starts = [&b](const char* bom, size_t n) { return b.size() >= n && std::memcmp(b.data(), bom, n) == 0; };
-    if (starts("\xFF\xFE\x00\x00", 4)) {
-        wxMBConvUTF32LE c;
-        return wxString(b.data() + 4, c, b.size() - 4);
-    }
-    if (starts("\x00\x00\xFE\xFF", 4)) {
-        wxMBConvUTF32BE c;
-        return wxString(b.data() + 4, c, b.size() - 4);
-    }
-    if (starts("\xEF\xBB\xBF", 3)) return wxString::FromUTF8(b.data() + 3, b.size() - 3);
-    if (starts("\xFF\xFE", 2)) {
-        wxMBConvUTF16LE c;
-        return wxString(b.data() + 2, c, b.size() - 2);
-    }
-    if (starts("\xFE\xFF", 2)) {
-        wxMBConvUTF16BE c;
-        return wxString(b.data() + 2, c, b.size() - 2);
-    }
-    wxString s = wxString::FromUTF8(b.data(), b.size());
-    if (s.empty() && !b.empty()) s = Platform::FromAnsi(b);
-    return s;
+    static Protection protection;
+    return protection;
 }
 
-bool ReadWholeFile(const wxString& path, std::string& out)
+void Protect(const std::string& path, const char* why, int errorNumber)
 {
-    std::ifstream in(std::string(path.utf8_str()), std::ios::binary);
-    if (!in) return false;
-    std::ostringstream os;
-    os << in.rdbuf();
-    out = os.str();
-    return true;
+    TV_TRACE("Error: settings file kept as it is (%s, errno = %d)", why, errorNumber);
+    Protection& p = TheProtection();
+    if (p.path == path) return;
+    p.path = path;
+    p.noticed = false;
+}
+
+std::string SettingsFilePathBytes()
+{
+    wxString path = GetTvProgSettingsFilePath();
+    return path.empty() ? std::string() : std::string(path.utf8_str());
+}
+
+// A line break would end the value's line early and make the rest a line of
+// its own (a favourite or a setting lost at the next start): the value ends
+// there, as single-line input does.
+wxString OneLine(const wxString& value)
+{
+    size_t at = value.find_first_of(wxT("\r\n"));
+    return at == wxString::npos ? value : value.substr(0, at);
+}
+
+wxString OneLineList(const StringList& list, const wxString& separator)
+{
+    StringList cut;
+    cut.reserve(list.size());
+    for (const wxString& item : list) cut.push_back(OneLine(item));
+    return JoinString(cut, separator);
+}
+
+void AddLine(wxString& text, const wxChar* key, const wxString& value)
+{
+    text << key << wxT('=') << value << wxT("\r\n");
 }
 
 bool ParseBool(const wxString& value) { return value.Lower() == wxT("true"); }
 
-const char* BoolText(bool b) { return b ? "true" : "false"; }
+wxString BoolText(bool b) { return b ? wxT("true") : wxT("false"); }
 
 }  // namespace
 
@@ -88,7 +96,7 @@ wxString GetTvProgSettingsFilePath()
 {
     wxString folder = GetLocalAppDataPath();
     if (folder.empty()) return wxString();
-    return folder + Platform::kPathSeparator + kFileName;
+    return folder + Platform::kPathSeparator + kSettingsFileName;
 }
 
 TvProgSettings& GetTvProgSettings(int mode)
@@ -99,9 +107,10 @@ TvProgSettings& GetTvProgSettings(int mode)
     return settings;
 }
 
-void ParseTvProgSettings(const std::string& bytes, TvProgSettings& s)
+bool ParseTvProgSettings(const std::string& bytes, TvProgSettings& s)
 {
-    wxString text = DecodeText(bytes);
+    DecodedSettingsText decoded = DecodeSettingsText(bytes);
+    const wxString& text = decoded.text;
     size_t start = 0;
     const size_t n = text.length();
     while (start < n) {
@@ -140,6 +149,7 @@ void ParseTvProgSettings(const std::string& bytes, TvProgSettings& s)
             SplitString(v, wxT(";"), s.excludeAddress);
         }
     }
+    return decoded.complete;
 }
 
 bool ReadTvProgSettings(TvProgSettings& s)
@@ -154,11 +164,25 @@ bool ReadTvProgSettings(TvProgSettings& s)
     s.defaultUserId.clear();
     s.saveUserInfo = false;
 
-    wxString path = folder + Platform::kPathSeparator + kFileName;
-    TV_TRACE("path = %s", path);
+    const std::string path(wxString(folder + Platform::kPathSeparator + kSettingsFileName).utf8_str());
+    const std::string target = FollowSettingsLinks(path);
+    TV_TRACE("path = %s", wxString::FromUTF8(target.c_str()));
+    // The start is where writes killed in an earlier run are tidied up.
+    RemoveStaleSettingsTemporaries(std::string(folder.utf8_str()));
+    if (target != path) RemoveStaleSettingsTemporaries(target.substr(0, target.rfind('/')));
+
     std::string bytes;
-    if (!FileExists(path) || !ReadWholeFile(path, bytes)) return true;
-    ParseTvProgSettings(bytes, s);
+    int errorNumber = 0;
+    switch (ReadSettingsFile(path, bytes, errorNumber)) {
+        case SettingsFileRead::Missing:
+            return true;
+        case SettingsFileRead::Failed:
+            Protect(path, "unreadable", errorNumber);
+            return true;
+        case SettingsFileRead::Read:
+            break;
+    }
+    if (!ParseTvProgSettings(bytes, s)) Protect(path, "undecodable bytes", 0);
     TV_TRACE("  settings.favorites = %d", static_cast<int>(s.favorites.size()));
     TV_TRACE("  settings.histories = %d", static_cast<int>(s.histories.size()));
     TV_TRACE("  settings.defaultBrowserPath = %s", s.defaultBrowserPath);
@@ -170,19 +194,20 @@ bool ReadTvProgSettings(TvProgSettings& s)
 
 std::string FormatTvProgSettings(const TvProgSettings& s)
 {
+    // Put together piece by piece: a NUL in a value must not end it early.
     wxString t;
-    t << wxString::Format(wxT("Favorites=%s\r\n"), JoinString(s.favorites, wxT("|")));
-    t << wxString::Format(wxT("Histories=%s\r\n"), JoinString(s.histories, wxT("|")));
-    t << wxString::Format(wxT("DefaultBrowserPath=%s\r\n"), s.defaultBrowserPath);
-    t << wxString::Format(wxT("SaveUserInfo=%s\r\n"), BoolText(s.saveUserInfo));
-    t << wxT("DefaultUserId=") << (s.saveUserInfo ? s.defaultUserId : wxString()) << wxT("\r\n");
-    t << wxString::Format(wxT("UseProxySettings=%s\r\n"), BoolText(s.useProxySettings));
-    t << wxString::Format(wxT("HttpProxyAddress=%s\r\n"), s.httpProxyAddress);
-    t << wxString::Format(wxT("HttpProxyPort=%s\r\n"), s.httpProxyPort);
-    t << wxString::Format(wxT("HttpsProxyAddress=%s\r\n"), s.httpsProxyAddress);
-    t << wxString::Format(wxT("HttpsProxyPort=%s\r\n"), s.httpsProxyPort);
-    t << wxString::Format(wxT("UseSameProxyAddress=%s\r\n"), BoolText(s.useSameProxyAddress));
-    t << wxString::Format(wxT("ExcludeAddress=%s\r\n"), JoinString(s.excludeAddress, wxT(";")));
+    AddLine(t, wxT("Favorites"), OneLineList(s.favorites, wxT("|")));
+    AddLine(t, wxT("Histories"), OneLineList(s.histories, wxT("|")));
+    AddLine(t, wxT("DefaultBrowserPath"), OneLine(s.defaultBrowserPath));
+    AddLine(t, wxT("SaveUserInfo"), BoolText(s.saveUserInfo));
+    AddLine(t, wxT("DefaultUserId"), s.saveUserInfo ? OneLine(s.defaultUserId) : wxString());
+    AddLine(t, wxT("UseProxySettings"), BoolText(s.useProxySettings));
+    AddLine(t, wxT("HttpProxyAddress"), OneLine(s.httpProxyAddress));
+    AddLine(t, wxT("HttpProxyPort"), OneLine(s.httpProxyPort));
+    AddLine(t, wxT("HttpsProxyAddress"), OneLine(s.httpsProxyAddress));
+    AddLine(t, wxT("HttpsProxyPort"), OneLine(s.httpsProxyPort));
+    AddLine(t, wxT("UseSameProxyAddress"), BoolText(s.useSameProxyAddress));
+    AddLine(t, wxT("ExcludeAddress"), OneLineList(s.excludeAddress, wxT(";")));
     wxScopedCharBuffer u = t.utf8_str();
     return std::string(u.data(), u.length());
 }
@@ -191,47 +216,38 @@ bool WriteTvProgSettings(const TvProgSettings& s)
 {
     wxString folder = GetLocalAppDataPath();
     if (folder.empty()) return false;
-    std::string path(wxString(folder + Platform::kPathSeparator + kFileName).utf8_str());
-    TV_TRACE("path = %s", wxString::FromUTF8(path.c_str()));
-    std::string data = FormatTvProgSettings(s);
-
-    // Write beside the old file and rename over it only once the new content is
-    // on disk: a crash, a full disk or a kill leaves either the old file or the
-    // new one, never a torn or missing one.
-    std::string tmp = path + ".XXXXXX";
-    std::vector<char> tmpName(tmp.begin(), tmp.end());
-    tmpName.push_back('\0');
-    int fd = mkstemp(tmpName.data());
-    if (fd < 0) {
-        TV_TRACE("  mkstemp failed: errno = %d", errno);
+    const std::string path(wxString(folder + Platform::kPathSeparator + kSettingsFileName).utf8_str());
+    if (TheProtection().path == path) {
+        TV_TRACE("Error: the settings file could not be read in this run and is not written over.");
         return false;
     }
-    fchmod(fd, 0644);
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        ssize_t w = write(fd, data.data() + done, data.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) ok = false;
-        else done += static_cast<size_t>(w);
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(tmpName.data(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        TV_TRACE("  write failed: errno = %d", errno);
-        unlink(tmpName.data());
-        return false;
-    }
-    // Make the rename itself durable.
-    std::string dir = path.substr(0, path.rfind('/'));
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    // Through a symbolic link the link's target is replaced and the link stays.
+    const std::string target = FollowSettingsLinks(path);
+    TV_TRACE("path = %s", wxString::FromUTF8(target.c_str()));
+    RemoveStaleSettingsTemporaries(target.substr(0, target.rfind('/')));
+    if (!ReplaceSettingsFile(target, FormatTvProgSettings(s))) return false;
     TV_TRACE("  ...OK");
     return true;
+}
+
+bool IsTvProgSettingsFileProtected()
+{
+    const std::string path = SettingsFilePathBytes();
+    return !path.empty() && TheProtection().path == path;
+}
+
+bool TakeTvProgSettingsNotice()
+{
+    if (!IsTvProgSettingsFileProtected() || TheProtection().noticed) return false;
+    TheProtection().noticed = true;
+    return true;
+}
+
+void AddToHistory(TvProgSettings& s, const wxString& url)
+{
+    if (std::find(s.histories.begin(), s.histories.end(), url) == s.histories.end())
+        s.histories.insert(s.histories.begin(), url);
+    if (s.histories.size() > kMaxHistories) s.histories.resize(kMaxHistories);
 }
 
 int SplitString(const wxString& text, const wxString& delimiters, StringList& list)

@@ -38,15 +38,34 @@ TvProgSettings& GetTvProgSettings(int mode);
 bool ReadTvProgSettings(TvProgSettings& settings);
 
 /// Writes the whole file from the record. The new content is written to a
-/// temporary file in the same folder, flushed to disk and renamed over the old
-/// file, so the old settings stay intact until the new ones are complete.
-/// False when there is no settings folder or the data could not be stored.
+/// temporary file beside the file (beside a link's target when the file is a
+/// symbolic link), flushed to disk and renamed over the old file, so the old
+/// settings stay intact until the new ones are complete. False when there is
+/// no settings folder, the data could not be stored, or the file is protected
+/// (below).
 bool WriteTvProgSettings(const TvProgSettings& settings);
 
-/// The twelve lines of the file, CR LF ended, UTF-8 without byte-order mark.
+/// Whether the settings file turned out unreadable or not wholly decodable in
+/// this run. Such a file is never written over until the process ends: the
+/// user's settings in it would be lost.
+bool IsTvProgSettingsFileProtected();
+/// True once per protected file: the first time it is asked after the file
+/// became protected, so the user is told once that settings will not be saved.
+bool TakeTvProgSettingsNotice();
+
+/// The twelve lines of the file, CR LF ended, UTF-8 without byte-order mark. A
+/// value ends at its first line break, which would otherwise start a line of
+/// its own; a NUL is written as it is.
 std::string FormatTvProgSettings(const TvProgSettings& settings);
-/// Applies the file's bytes to the record (honours a byte-order mark and any line end).
-void ParseTvProgSettings(const std::string& bytes, TvProgSettings& settings);
+/// Applies the file's bytes to the record (honours a byte-order mark and any
+/// line end). False when some bytes formed no character.
+bool ParseTvProgSettings(const std::string& bytes, TvProgSettings& settings);
+
+/// Most recently used addresses the history keeps; older ones are dropped.
+constexpr size_t kMaxHistories = 100;
+/// Records an address at the front of the history unless it is there already
+/// (an address keeps its place), then drops the oldest entries beyond kMaxHistories.
+void AddToHistory(TvProgSettings& settings, const wxString& url);
 
 /// Appends the pieces of text split at any of the delimiter characters; returns
 /// how many were appended.

@@ -274,7 +274,8 @@ bool MakeFolders(const wxString& path)
     for (size_t i = 1; i <= p.size(); ++i) {
         if (i == p.size() || p[i] == '/') {
             std::string part = p.substr(0, i);
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+            // The user's umask decides who else may look in.
+            if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
         }
     }
     struct stat st;

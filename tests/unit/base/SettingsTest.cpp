@@ -1,4 +1,5 @@
 #include "base/Settings.h"
+#include "base/SettingsFile.h"
 
 #include "support/TestSupport.h"
 
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <random>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,6 +42,17 @@ TvProgSettings Sample()
     s.useSameProxyAddress = false;
     s.excludeAddress = {wxT("http://intra"), wxT("")};
     return s;
+}
+
+// Temporary files of killed writes in a folder.
+int Temporaries(const std::string& folder)
+{
+    int n = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) n += IsSettingsTemporaryName(e->d_name) ? 1 : 0;
+        closedir(d);
+    }
+    return n;
 }
 
 TvProgSettings ReadBack()
@@ -261,6 +274,7 @@ TEST(Settings, KillDuringWritesNeverLeavesATornOrMissingFile)
     ASSERT_TRUE(WriteTvProgSettings(a));
     const std::string textA = FormatTvProgSettings(a);
     const std::string textB = FormatTvProgSettings(b);
+    const std::string folder = app.path() + "/Tolvane/Standalone";
     std::mt19937 rng(12345);
     for (int round = 0; round < 25; ++round) {
         pid_t pid = fork();
@@ -276,7 +290,13 @@ TEST(Settings, KillDuringWritesNeverLeavesATornOrMissingFile)
         waitpid(pid, nullptr, 0);
         std::string now = ReadFile(app.settingsFile());
         ASSERT_TRUE(now == textA || now == textB) << "round " << round << ": torn file of " << now.size() << " bytes";
+        // Every write clears what earlier killed writes left: one at most remains.
+        ASSERT_LE(Temporaries(folder), 1) << "round " << round;
     }
+    // The next start leaves nothing behind that a finished write would not.
+    TvProgSettings s;
+    ASSERT_TRUE(ReadTvProgSettings(s));
+    EXPECT_EQ(Temporaries(folder), 0);
 }
 
 struct SplitCase {
