@@ -9,6 +9,7 @@
 #include "dialogs/TvSettingDialog.h"
 
 #include "dialogs/TvLoginDialog.h"
+#include "dialogs/TvTerminalRegistrationDialog.h"
 #include "exchanges/Transition.h"
 #include "transport/Messages.h"
 #include "transport/VersionCheck.h"
@@ -209,8 +210,13 @@ void TvMainUrlFrame::OpenServiceDialog(int pageKind, const wxString& url, const 
             dialog->Destroy();
             break;
         }
-        // The terminal registration dialog (PageKindTerminalRegistration), the
-        // second password reissue page (PageKindReissuePassword2) and the account
+        case PageKindTerminalRegistration: {
+            auto* dialog = new TvTerminalRegistrationDialog(this);
+            if (dialog->PrepareDialog(url, redirectedUrl, object)) dialog->ShowModal();
+            dialog->Destroy();
+            break;
+        }
+        // The second password reissue page (PageKindReissuePassword2) and the account
         // setting dialog (kAccountPage, with removeHistory true) open here the
         // same way.
         default:

@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/TvInitialSetting3Dialog.h"
 #include "exchanges/Logon.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
@@ -153,7 +154,7 @@ void TvLoginDialog::m_hlViewPcInfoOnHyperlink(wxHyperlinkEvent&) {}
 
 void TvLoginDialog::m_hlInitialSettingOnHyperlink(wxHyperlinkEvent&)
 {
-    TV_TRACE("initial setting is not available in this build");
+    RunInitialSettingWizard(this, ldp);
 }
 
 }  // namespace Tolvane
