@@ -65,6 +65,11 @@ std::string Registration(Context& ctx, const ExchangeRequest& rq) {
         !Unseal(ctx.masterKey, e->sealedRsa, privateKey)) {
         return Refusal(Msg::kRequestInvalid);
     }
+    // Several number requests may have handed out parameters for one number; only the
+    // first registration may spend it.
+    if (!e->number.empty() && !ctx.store.numberUser(e->number, Now())) {
+        return Refusal(Msg::kNumberInvalid);
+    }
     if (rq.field("p1") != "W" || rq.field("p2") != "I" || (p8 != "1" && p8 != "2" && p8 != "3")) {
         return Refusal(Msg::kCannotProceed);
     }

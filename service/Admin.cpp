@@ -38,14 +38,17 @@ bool AddUser(Context& ctx, const std::string& userId, const std::string& passwor
     return ctx.store.addUser(userId, Seal(ctx.masterKey, digest), mail);
 }
 
-std::string IssueNumber(Context& ctx, const std::string& userId) {
+std::string IssueNumber(Context& ctx, const std::string& userId, int64_t lifetime) {
     const std::string number = RandomDigits(9);
-    ctx.store.addNumber(number, userId, Now() + kNumberLifetime);
+    ctx.store.addNumber(number, userId, Now() + lifetime);
+    const std::string term = lifetime == kNumberLifetime
+                                 ? std::string("7日間")
+                                 : std::to_string(lifetime) + "秒";
     std::string sealed, mail;
     ctx.store.findUser(userId, sealed, mail);
     ctx.store.addMail(mail.empty() ? userId : mail, "Tolvane 初期設定番号のお知らせ",
                       userId + " 様\n\n端末の初期設定に次の初期設定番号を入力してください。\n\n"
-                      "初期設定番号: " + number + "\n\n有効期限は7日間です。\n");
+                      "初期設定番号: " + number + "\n\n有効期限は" + term + "です。\n");
     return number;
 }
 
@@ -62,7 +65,7 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
              std::ostream& err) {
     // name -> (least, most) number of arguments after the name
     static const std::map<std::string, std::pair<size_t, size_t>> arity{
-        {"add-user", {2, 3}},        {"set-password", {2, 2}},      {"issue-number", {1, 1}},
+        {"add-user", {2, 3}},        {"set-password", {2, 2}},      {"issue-number", {1, 2}},
         {"register-terminal", {4, 4}}, {"terminals", {1, 1}},      {"set-key-version", {1, 1}},
         {"set-exe-ver", {1, 1}},     {"set-version-text", {1, 1}},  {"outbox", {0, 0}},
         {"set-password-policy", {1, 1}},
@@ -92,7 +95,14 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
             err << "unknown user\n";
             return 1;
         }
-        out << IssueNumber(ctx, args[1]) << "\n";
+        // A lifetime in seconds lets a test see a number expire; 0 gives one that
+        // has expired already.
+        if (args.size() > 2 && !IsNumber(args[2])) {
+            err << "lifetime must be a number of seconds\n";
+            return 1;
+        }
+        out << IssueNumber(ctx, args[1], args.size() > 2 ? std::stoll(args[2]) : kNumberLifetime)
+            << "\n";
     } else if (cmd == "register-terminal") {
         std::string sealed, mail;
         const std::string& kv = args[2];

@@ -21,7 +21,9 @@ void SeedDemo(Context& ctx);
 bool AddUser(Context& ctx, const std::string& userId, const std::string& password,
              const std::string& mail);
 
-/// Issues an initial-setting number for the user and puts its mail in the outbox.
-std::string IssueNumber(Context& ctx, const std::string& userId);
+/// Issues an initial-setting number for the user, valid for `lifetime` seconds, and puts its
+/// mail in the outbox.
+std::string IssueNumber(Context& ctx, const std::string& userId,
+                        int64_t lifetime = kNumberLifetime);
 
 }  // namespace TolvaneService

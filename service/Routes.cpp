@@ -17,14 +17,22 @@ const char* const kSvh = "/tolvane/svh";
 
 // The procedure page of the given kind, with a fresh request key and server session.
 // The registration page names its endpoint with scheme and host; the others give a path.
+// A registration page opened with a valid initial-setting number belongs to that number's user:
+// it greets them by name and spends the number once the PC is registered.
 std::string ProcedurePage(Context& ctx, const httplib::Request& req, const std::string& kind,
-                          const std::string& target) {
+                          const std::string& target, const std::string& number = "") {
     const RequestKey key = IssueRequestKey(ctx, kind, target);
     const std::string sve = std::string("/tolvane/sve;jsessionid=") + key.jsessionid;
     JsonObject page;
     if (kind == "registration") {
-        std::string publicKey;
-        const std::string token = IssueEnrolment(ctx, "", "", key.jsessionid, publicKey);
+        std::string publicKey, user;
+        if (!number.empty()) {
+            std::lock_guard<std::recursive_mutex> lock(ctx.store.mutex());
+            user = ctx.store.numberUser(number, Now()).value_or("");
+        }
+        const std::string token =
+            IssueEnrolment(ctx, user, user.empty() ? "" : number, key.jsessionid, publicKey);
+        if (!user.empty()) page.add("uname", PercentEncode(user));
         page.add("proc", "TlvnMConfProc")
             .add("url/sve", ctx.baseAddress(req) + sve)
             .add("pubkey", PercentEncode(publicKey))
@@ -131,7 +139,7 @@ PageTable ServicePages() {
         res.set_content(ManagerPage("signon", "Tolvane"), kHtml);
     };
     pages["m.MSetpcPage"] = [](Context& ctx, const httplib::Request& req, httplib::Response& res) {
-        res.set_content(ProcedurePage(ctx, req, "registration", ""), kJson);
+        res.set_content(ProcedurePage(ctx, req, "registration", "", Param(req, "n")), kJson);
     };
     pages["m.MComp"] = [](Context&, const httplib::Request&, httplib::Response& res) {
         res.set_content(HtmlPage("Tolvane", "<h1>Tolvane</h1>\n<p>端末登録が完了しました。</p>"), kHtml);

@@ -11,6 +11,7 @@
 
 #include "dialogs/TvLoginDialog.h"
 #include "dialogs/TvReissuePasswordDialog.h"
+#include "dialogs/TvTerminalRegistrationDialog.h"
 #include "exchanges/Transition.h"
 #include "transport/Messages.h"
 #include "transport/VersionCheck.h"
@@ -235,9 +236,14 @@ void TvMainUrlFrame::OpenServiceDialog(int pageKind, const wxString& url, const 
             dialog->Destroy();
             break;
         }
-        // The terminal registration dialog (PageKindTerminalRegistration) and the
-        // account setting dialog (kAccountPage, with removeHistory true) open here
-        // the same way.
+        case PageKindTerminalRegistration: {
+            auto* dialog = new TvTerminalRegistrationDialog(this);
+            if (dialog->PrepareDialog(url, redirectedUrl, object)) dialog->ShowModal();
+            dialog->Destroy();
+            break;
+        }
+        // The account setting dialog (kAccountPage, with removeHistory true) opens
+        // here the same way.
         default:
             TV_TRACE("no dialog for pageKind = %d", pageKind);
             break;

@@ -6,6 +6,7 @@
 #include "dialogs/ExchangeGuard.h"
 #include "dialogs/TvPasswordChangeDialog.h"
 #include "dialogs/TvReissuePasswordDialog.h"
+#include "dialogs/TvInitialSetting3Dialog.h"
 #include "exchanges/Logon.h"
 #include "exchanges/PasswordChange.h"
 #include "exchanges/PasswordReissue.h"
@@ -187,7 +188,7 @@ void TvLoginDialog::m_hlViewPcInfoOnHyperlink(wxHyperlinkEvent&) {}
 
 void TvLoginDialog::m_hlInitialSettingOnHyperlink(wxHyperlinkEvent&)
 {
-    TV_TRACE("initial setting is not available in this build");
+    RunInitialSettingWizard(this, ldp);
 }
 
 }  // namespace Tolvane

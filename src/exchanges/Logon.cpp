@@ -3,6 +3,7 @@
 #include "base/ServiceConfig.h"
 #include "base/Trace.h"
 #include "exchanges/ExchangeSteps.h"
+#include "exchanges/KeyChain.h"
 #include "exchanges/TagHelpers.h"
 #include "exchanges/Transition.h"
 #include "security/Ciphers.h"
@@ -21,9 +22,6 @@ const wchar_t* const kLogonPublicKeyMessage = L"M:認証サービスの公開鍵
 
 namespace {
 
-// The digests of the step-D key chain are padded with this before their windows
-// are cut; the last window ends at index 19, so it never reaches a key.
-const wxString kKeyChainFiller(wxT("0000000000000000"));
 
 // Posts one step and reads its answer. False when the transfer failed (already
 // shown), the answer is not JSON (errMsg holds the parser's text) or not an object.
@@ -52,31 +50,6 @@ bool PostAcceptedStep(const wxString& sveUrl, const char* step, const wxString& 
 bool ReadDecimal(const wxString& text, long& value)
 {
     return !text.empty() && text.ToLong(&value, 10);
-}
-
-// The nine keys of the step-D chain, from the session id and the two halves of
-// the password digest.
-void BuildKeyChain(const wxString& jsessionid, const wxString& enckey1, const wxString& enckey2,
-                   wxString (&key)[9])
-{
-    key[0] = jsessionid;
-    for (size_t i = 0; i < 4; ++i) {
-        const wxString d1 = Sha1Hex(key[2 * i] + enckey1) + kKeyChainFiller;
-        key[2 * i + 1] = d1.Mid(i, 16);
-        const wxString d2 = Sha1Hex(key[2 * i + 1] + enckey2) + kKeyChainFiller;
-        key[2 * i + 2] = d2.Mid(i + 1, 16);
-    }
-}
-
-// AES under a chain key pair, then RSA under the service's public key.
-bool WrapForService(const wxString& plain, const wxString& key, const wxString& iv,
-                    const wxString& publicKey, wxString& out)
-{
-    const wxString inner = GetEncStr(plain, key, iv, true);
-    if (inner.empty()) return false;
-    bool ok = false;
-    out = GetRsaEncStr(inner, publicKey, &ok);
-    return ok && !out.empty();
 }
 
 }  // namespace
@@ -170,8 +143,8 @@ bool ExecLogon(const wxString& url, const wxString& urlSve, const wxString& urlS
         // Step D: this PC's digests of the newer key version, for the service to keep.
         WinIdRecord kvNew;
         if (!GetWinId(keyVersion, kvNew)) return false;
-        wxString key[9];
-        BuildKeyChain(GetJsessionId(urlSve), convertedPassword.Mid(0, 20), convertedPassword.Mid(20, 20), key);
+        const KeyChain chain = BuildKeyChain(GetJsessionId(urlSve), convertedPassword);
+        const wxString(&key)[9] = chain.key;
         wxString uidencxx, pwdencxx, pcidenc1, pcidenc2, pcidold1;
         if (!WrapForService(userId, key[1], key[2], publicKey, uidencxx) ||
             !WrapForService(convertedPassword, key[3], key[4], publicKey, pwdencxx) ||

@@ -85,6 +85,15 @@ std::string WaitForFile(const std::string& path)
     return std::string();
 }
 
+std::string WriteRecordingBrowser(const std::string& folder, const std::string& record)
+{
+    const std::string browser = folder + "/browser";
+    WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".tmp' && mv '" + record + ".tmp' '" +
+                           record + "'\n");
+    chmod(browser.c_str(), 0755);
+    return browser;
+}
+
 ClientProcess::ClientProcess()
 {
     std::string path = BinDir() + "/TolvaneStandaloneClient";

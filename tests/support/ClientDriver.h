@@ -22,6 +22,10 @@ void Xdo(const std::vector<std::string>& args);
 /// The content of a file once it exists (waits up to 30 s); empty when it never appears.
 std::string WaitForFile(const std::string& path);
 
+/// Writes a recording browser into `folder`: a script that writes its
+/// arguments, one a line, to `record` (atomically). Returns the script's path.
+std::string WriteRecordingBrowser(const std::string& folder, const std::string& record);
+
 /// The client started as a user starts it, with the test's environment.
 class ClientProcess {
 public:

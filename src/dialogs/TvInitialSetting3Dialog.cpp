@@ -1,0 +1,94 @@
+#include "dialogs/TvInitialSetting3Dialog.h"
+
+#include "base/Trace.h"
+#include "dialogs/CloseGuard.h"
+#include "dialogs/ExchangeGuard.h"
+#include "exchanges/Logon.h"
+#include "platform/Seams.h"
+#include "transport/Messages.h"
+
+#include <memory>
+
+namespace Tolvane {
+
+TvInitialSetting3Dialog::TvInitialSetting3Dialog(wxWindow* parent)
+    : TvInitialSetting3DialogDef(parent, wxID_ANY, wxEmptyString)
+{
+    m_bbJP->Hide();
+    m_bbEN->Hide();
+    KeepOpenWhileRunning(this, exchangeRunning_);
+    FitPage();
+}
+
+TvInitialSetting3Dialog::~TvInitialSetting3Dialog() = default;
+
+bool TvInitialSetting3Dialog::PrepareDialog(const TvInitialSetting2DialogParam& is2dp)
+{
+    SetReturnCode(0);
+    is3dp.url = is2dp.url;
+    is3dp.urlSve = is2dp.urlSve;
+    is3dp.urlSvh = is2dp.urlSvh;
+    is3dp.reqkey = is2dp.reqkey;
+    is3dp.keyVersion = is2dp.keyVersion;
+    is3dp.userId = is2dp.userId;
+    is3dp.password = is2dp.password;
+    TV_TRACE("url = %s, keyVersion = %s, userId = %s", is3dp.url, is3dp.keyVersion, is3dp.userId);
+    // The page's one button takes Enter.
+    m_btnStart->SetDefault();
+    m_btnStart->SetFocus();
+    return true;
+}
+
+void TvInitialSetting3Dialog::m_bbJPOnButtonClick(wxCommandEvent&) {}
+
+void TvInitialSetting3Dialog::m_bbENOnButtonClick(wxCommandEvent&) {}
+
+void TvInitialSetting3Dialog::m_btnStartOnButtonClick(wxCommandEvent&)
+{
+    ExchangeGuard guard(exchangeRunning_, {m_btnStart});
+    if (!guard) return;
+    bool requestSent = false;
+    wxString errMsg;
+    if (ExecLogon(is3dp.url, is3dp.urlSve, is3dp.urlSvh, is3dp.userId, is3dp.password, is3dp.reqkey,
+                  is3dp.keyVersion, requestSent, errMsg)) {
+        SetReturnCode(kInitialSettingDone);
+        Seams::EndProcess(0);
+        return;
+    }
+    TV_TRACE("logon failed, requestSent = %d", requestSent);
+    if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+}
+
+namespace {
+
+struct PageDestroyer {
+    void operator()(wxWindow* page) const { page->Destroy(); }
+};
+template <typename Page>
+using PagePtr = std::unique_ptr<Page, PageDestroyer>;
+
+}  // namespace
+
+void RunInitialSettingWizard(wxWindow* parent, const TvLoginDialogParam& ldp)
+{
+    TV_TRACE("redirectedUrl = %s", ldp.redirectedUrl);
+    // Declared in page order, so the pages are destroyed in reverse order.
+    PagePtr<TvInitialSetting1Dialog> page1(new TvInitialSetting1Dialog(parent));
+    if (!page1->PrepareDialog(ldp)) return;
+    if (page1->ShowModal() != kInitialSettingDone) return;
+    const picojson::value reply = page1->GetParam().json;
+    if (!reply.is<picojson::object>()) {
+        TV_TRACE("Error: the number request left no object.");
+        return;
+    }
+
+    PagePtr<TvInitialSetting2Dialog> page2(new TvInitialSetting2Dialog(parent));
+    if (!page2->PrepareDialog(page1->GetParam(), reply)) return;
+    if (page2->ShowModal() != kInitialSettingDone) return;
+
+    PagePtr<TvInitialSetting3Dialog> page3(new TvInitialSetting3Dialog(parent));
+    if (page3->PrepareDialog(page2->GetParam())) page3->ShowModal();
+    TV_TRACE("wizard ended, code = %d", page3->GetReturnCode());
+}
+
+}  // namespace Tolvane

@@ -1,0 +1,99 @@
+#include "dialogs/TvTerminalRegistrationDialog.h"
+
+#include "base/Scaling.h"
+#include "base/Settings.h"
+#include "base/Trace.h"
+#include "dialogs/CloseGuard.h"
+#include "dialogs/ExchangeGuard.h"
+#include "exchanges/InitialSetting.h"
+#include "platform/Seams.h"
+#include "transport/JsonReply.h"
+#include "transport/Messages.h"
+#include "transport/ServiceRequest.h"
+
+#include <algorithm>
+
+namespace Tolvane {
+
+TvTerminalRegistrationDialog::TvTerminalRegistrationDialog(wxWindow* parent)
+    : TvTerminalRegistrationDialogDef(parent, wxID_ANY, wxEmptyString)
+{
+    ZoomWindowByPPI(this, false);
+    m_bbJP->Hide();
+    m_bbEN->Hide();
+    KeepOpenWhileRunning(this, exchangeRunning_);
+    // Enter in either field registers, as "登録" does.
+    m_btnRegistration->SetDefault();
+    // The question's two lines must stay whole where the system font is wider
+    // than the layout was drawn for: grow to the contents, never shrink.
+    const wxSize fitting = GetSizer()->ComputeFittingWindowSize(this);
+    const wxSize size = GetSize();
+    if (fitting.x > size.x || fitting.y > size.y) {
+        SetSize(wxSize(std::max(size.x, fitting.x), std::max(size.y, fitting.y)));
+        Centre(wxBOTH);
+    }
+    Layout();
+}
+
+TvTerminalRegistrationDialog::~TvTerminalRegistrationDialog() = default;
+
+bool TvTerminalRegistrationDialog::PrepareDialog(const wxString& url, const wxString& redirectedUrl,
+                                                 const picojson::value& json)
+{
+    trdp.url = url;
+    trdp.redirectedUrl = redirectedUrl;
+    trdp.uname = UrlDecode(SafeGetWxStringFromJsonObject(json, wxT("uname")));
+    trdp.uparam = SafeGetWxStringFromJsonObject(json, wxT("u"));
+    trdp.urlSvh = SafeGetWxStringFromJsonObject(json, wxT("url/svh"));
+    trdp.urlSve = SafeGetWxStringFromJsonObject(json, wxT("url/sve"));
+    trdp.pubkey = UrlDecode(SafeGetWxStringFromJsonObject(json, wxT("pubkey")));
+    trdp.keyVersion = SafeGetWxStringFromJsonObject(json, wxT("version"));
+    TV_TRACE("url = %s, redirectedUrl = %s, urlSve = %s, keyVersion = %s", trdp.url, trdp.redirectedUrl,
+             trdp.urlSve, trdp.keyVersion);
+    TV_TRACE("uname = %s", trdp.uname);
+    // The name is an argument, never the format, so a "%" in it stays as it is.
+    m_stInfomation1->SetLabel(wxString::Format(m_stInfomation1->GetLabel(), trdp.uname));
+    Layout();
+    m_txtUserID->SetFocus();
+    return true;
+}
+
+void TvTerminalRegistrationDialog::m_bbJPOnButtonClick(wxCommandEvent&) {}
+
+void TvTerminalRegistrationDialog::m_bbENOnButtonClick(wxCommandEvent&) {}
+
+void TvTerminalRegistrationDialog::m_btnRegistrationOnButtonClick(wxCommandEvent&)
+{
+    ExchangeGuard guard(exchangeRunning_, {m_btnRegistration, m_btnClose});
+    if (!guard) return;
+    const wxString userId = m_txtUserID->GetValue();
+    TV_TRACE("userId = %s", userId);
+    bool sent = false;
+    wxString message;
+    const bool registered = ExecRegist(trdp.redirectedUrl, trdp.urlSve, trdp.urlSvh, userId,
+                                       m_txtPassword->GetValue(), trdp.pubkey, trdp.uparam, trdp.keyVersion,
+                                       sent, message);
+    if (sent) {
+        // The page's address is a one-time registration page: once the form was
+        // sent, offering it again among the recent addresses would only fail.
+        TvProgSettings copy = GetTvProgSettings(0);
+        auto it = std::find(copy.histories.begin(), copy.histories.end(), trdp.url);
+        if (it != copy.histories.end()) {
+            copy.histories.erase(it);
+            if (!WriteTvProgSettings(copy)) TV_TRACE("Error: settings could not be written.");
+        }
+    }
+    if (registered) {
+        Seams::EndProcess(0);
+        return;
+    }
+    TV_TRACE("registration failed, sent = %d", sent);
+    if (!message.empty()) ShowTolvaneMessage(message);
+}
+
+void TvTerminalRegistrationDialog::m_btnCloseOnButtonClick(wxCommandEvent&)
+{
+    Close(true);
+}
+
+}  // namespace Tolvane
