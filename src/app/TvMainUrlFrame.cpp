@@ -8,6 +8,7 @@
 #include "base/Trace.h"
 #include "dialogs/TvSettingDialog.h"
 
+#include "dialogs/TvAccountSettingDialog.h"
 #include "dialogs/TvLoginDialog.h"
 #include "exchanges/Transition.h"
 #include "transport/Messages.h"
@@ -209,9 +210,16 @@ void TvMainUrlFrame::OpenServiceDialog(int pageKind, const wxString& url, const 
             dialog->Destroy();
             break;
         }
-        // The terminal registration dialog (PageKindTerminalRegistration), the
-        // second password reissue page (PageKindReissuePassword2) and the account
-        // setting dialog (kAccountPage, with removeHistory true) open here the
+        case kAccountPage: {
+            auto* dialog = new TvAccountSettingDialog(this);
+            if (dialog->PrepareDialog(url, redirectedUrl, object, true)) dialog->ShowModal();
+            dialog->Destroy();
+            // The logon may have taken the address out of the recent list.
+            UpdateUrlList();
+            break;
+        }
+        // The terminal registration dialog (PageKindTerminalRegistration) and the
+        // second password reissue page (PageKindReissuePassword2) open here the
         // same way.
         default:
             TV_TRACE("no dialog for pageKind = %d", pageKind);

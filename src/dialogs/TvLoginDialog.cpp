@@ -4,6 +4,8 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/TvAccountSettingDialog.h"
+#include "exchanges/AccountSetting.h"
 #include "exchanges/Logon.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
@@ -141,7 +143,23 @@ void TvLoginDialog::m_hlChangePasswordOnHyperlink(wxHyperlinkEvent&)
 
 void TvLoginDialog::m_hlAccountSettingOnHyperlink(wxHyperlinkEvent&)
 {
-    TV_TRACE("account setting is not available in this build");
+    TV_TRACE("userconfig = %s", ldp.userconfig);
+    picojson::value json;
+    wxString messageId;
+    wxString message;
+    bool prepared = false;
+    {
+        ExchangeGuard guard(exchangeRunning_, {m_btnLogin, m_hlAccountSetting});
+        if (!guard) return;
+        prepared = PrepareAccountSetting(ldp.userconfig, json, messageId, message);
+    }
+    if (!prepared) {
+        if (!message.empty()) ShowTolvaneMessage(message);
+        return;
+    }
+    auto* dialog = new TvAccountSettingDialog(this);
+    if (dialog->PrepareDialog(ldp.url, ldp.redirectedUrl, json, false)) dialog->ShowModal();
+    dialog->Destroy();
 }
 
 void TvLoginDialog::m_hlForgotPasswordOnHyperlink(wxHyperlinkEvent&)
