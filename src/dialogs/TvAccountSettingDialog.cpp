@@ -45,24 +45,26 @@ void TvAccountSettingDialog::m_bbENOnButtonClick(wxCommandEvent&) {}
 
 void TvAccountSettingDialog::m_btnLoginOnButtonClick(wxCommandEvent&)
 {
-    // Closing the dialog in the middle of the logon would leave the exchange
-    // running under a window that is going away, so both buttons wait for it.
-    ExchangeGuard guard(exchangeRunning_, {m_btnLogin, m_btnClose});
-    if (!guard) return;
-    const wxString userId = m_txtUserID->GetValue();
-    const wxString password = m_txtPassword->GetValue();
-    TV_TRACE("userId = %s", userId);
-
-    bool requestSent = false;
     wxString errMsg;
-    const bool loggedOn = ExecLogon(asdp.redirectedUrl, asdp.urlSve, asdp.urlSvh, userId, password, asdp.reqkey,
-                                    asdp.keyVersion, requestSent, errMsg);
-    TV_TRACE("loggedOn = %d, requestSent = %d", loggedOn, requestSent);
-    if (asdp.removeHistory && requestSent) RemoveFromHistory();
-    if (loggedOn) {
-        Seams::EndProcess(0);
-        return;
+    {
+        // Closing the dialog in the middle of the logon would leave the exchange
+        // running under a window that is going away, so both buttons wait for it.
+        ExchangeGuard guard(exchangeRunning_, {m_btnLogin, m_btnClose});
+        if (!guard) return;
+        const wxString userId = m_txtUserID->GetValue();
+        TV_TRACE("userId = %s", userId);
+        bool requestSent = false;
+        const bool loggedOn = ExecLogon(asdp.redirectedUrl, asdp.urlSve, asdp.urlSvh, userId,
+                                        m_txtPassword->GetValue(), asdp.reqkey, asdp.keyVersion, requestSent,
+                                        errMsg);
+        TV_TRACE("loggedOn = %d, requestSent = %d", loggedOn, requestSent);
+        if (asdp.removeHistory && requestSent) RemoveFromHistory();
+        if (loggedOn) {
+            Seams::EndProcess(0);
+            return;
+        }
     }
+    // The refusal is read with the buttons back and without the busy cursor.
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
 }
 

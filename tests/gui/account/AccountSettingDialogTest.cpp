@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/hyperlink.h>
+#include <wx/utils.h>
 
 #include <functional>
 #include <memory>
@@ -270,4 +271,50 @@ TEST_F(AccountSettingDialogTest, TheLoginDialogsLinkLeadsThroughTheManagerSite)
         EXPECT_EQ(seen->urlSvh, wxT("/tolvane/svh"));
         EXPECT_TRUE(d->IsShown());
     }
+}
+
+TEST_F(AccountSettingDialogTest, BusyWhileTheLogonRunsAndASecondClickStartsNothing)
+{
+    const LogonPage page = FetchLogonPage(service_->baseUrl(), "/tolvane/svh?toid=account");
+    std::unique_ptr<AccountProbe, Destroyer> d(new AccountProbe(nullptr));
+    d->PrepareDialog(wxT("typed"), page.url, page.json, false);
+    d->Show();
+    d->m_txtUserID->ChangeValue(wxT("taro"));
+    d->m_txtPassword->ChangeValue(wxT("taro-pass9"));
+
+    // The reading of the PC pauses inside the logon: the moment to look and to click again.
+    struct Seen {
+        bool busy = false;
+        bool loginEnabled = true;
+        bool closeEnabled = true;
+        int pauses = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    AccountProbe* dialog = d.get();
+    Seams::GetHooks().pause = [seen, dialog](long) {
+        if (seen->pauses++ > 0) return;
+        seen->busy = wxIsBusy();
+        seen->loginEnabled = dialog->m_btnLogin->IsEnabled();
+        seen->closeEnabled = dialog->m_btnClose->IsEnabled();
+        dialog->ClickLogin();
+    };
+    auto busyAtTheBox = std::make_shared<bool>(true);
+    auto shown = std::make_shared<std::vector<wxString>>();
+    Seams::GetHooks().messageBox = [busyAtTheBox, shown](const wxString& text, const wxString&, long, wxWindow*) {
+        *busyAtTheBox = wxIsBusy();
+        shown->push_back(text);
+        return static_cast<int>(wxOK);
+    };
+    d->ClickLogin();
+
+    ASSERT_GT(seen->pauses, 0);
+    EXPECT_TRUE(seen->busy);
+    EXPECT_FALSE(seen->loginEnabled);
+    EXPECT_FALSE(seen->closeEnabled);
+    // One logon, one refusal: the second click was not a second exchange.
+    EXPECT_EQ(*shown, std::vector<wxString>{wxT("ユーザIDまたはパスワードが正しくありません。")});
+    EXPECT_FALSE(*busyAtTheBox);
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_TRUE(d->m_btnLogin->IsEnabled());
+    EXPECT_TRUE(d->m_btnClose->IsEnabled());
 }
