@@ -102,6 +102,16 @@ std::string Param(const httplib::Request& req, const char* name) {
     return req.has_param(name) ? req.get_param_value(name) : std::string();
 }
 
+// Where an account logon hands the browser back to: the signed-on user's settings.
+std::string AccountPage(Context& ctx, const std::string& userId) {
+    std::string sealedDigest, mail;
+    ctx.store.findUser(userId, sealedDigest, mail);
+    return HtmlPage("Tolvane アカウント設定",
+                    "<h1>アカウント設定</h1>\n<table>\n<tr><th>ユーザID</th><td id=\"user\">" +
+                        HtmlEscape(userId) + "</td></tr>\n<tr><th>メールアドレス</th><td id=\"mail\">" +
+                        HtmlEscape(mail) + "</td></tr>\n</table>");
+}
+
 void HandBack(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     const std::string reqkey = Param(req, "reqkey");
     std::lock_guard<std::recursive_mutex> lock(ctx.store.mutex());
@@ -113,6 +123,10 @@ void HandBack(Context& ctx, const httplib::Request& req, httplib::Response& res)
         return;
     }
     ctx.store.setRequestKeyState(reqkey, kUsed, key->userId);
+    if (key->kind == "account") {
+        res.set_content(AccountPage(ctx, key->userId), kHtml);
+        return;
+    }
     std::string body = "<h1>Tolvane</h1>\n<p>ログインしました: " + HtmlEscape(key->userId) + "</p>\n";
     // The target came in a hand-over form: link it only as a web address, never as script.
     const std::string& t = key->target;

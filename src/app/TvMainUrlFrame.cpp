@@ -9,6 +9,7 @@
 #include "base/Trace.h"
 #include "dialogs/TvSettingDialog.h"
 
+#include "dialogs/TvAccountSettingDialog.h"
 #include "dialogs/TvLoginDialog.h"
 #include "dialogs/TvReissuePasswordDialog.h"
 #include "dialogs/TvTerminalRegistrationDialog.h"
@@ -242,8 +243,14 @@ void TvMainUrlFrame::OpenServiceDialog(int pageKind, const wxString& url, const 
             dialog->Destroy();
             break;
         }
-        // The account setting dialog (kAccountPage, with removeHistory true) opens
-        // here the same way.
+        case kAccountPage: {
+            auto* dialog = new TvAccountSettingDialog(this);
+            if (dialog->PrepareDialog(url, redirectedUrl, object, true)) dialog->ShowModal();
+            dialog->Destroy();
+            // The logon may have taken the address out of the recent list.
+            UpdateUrlList();
+            break;
+        }
         default:
             TV_TRACE("no dialog for pageKind = %d", pageKind);
             break;

@@ -7,6 +7,8 @@
 #include "dialogs/TvPasswordChangeDialog.h"
 #include "dialogs/TvReissuePasswordDialog.h"
 #include "dialogs/TvInitialSetting3Dialog.h"
+#include "dialogs/TvAccountSettingDialog.h"
+#include "exchanges/AccountSetting.h"
 #include "exchanges/Logon.h"
 #include "exchanges/PasswordChange.h"
 #include "exchanges/PasswordReissue.h"
@@ -161,7 +163,23 @@ void TvLoginDialog::m_hlChangePasswordOnHyperlink(wxHyperlinkEvent&)
 // exists the link leads nowhere.
 void TvLoginDialog::m_hlAccountSettingOnHyperlink(wxHyperlinkEvent&)
 {
-    TV_TRACE("account setting is not available in this build");
+    TV_TRACE("userconfig = %s", ldp.userconfig);
+    picojson::value json;
+    wxString messageId;
+    wxString message;
+    bool prepared = false;
+    {
+        ExchangeGuard guard(exchangeRunning_, {m_btnLogin, m_hlAccountSetting});
+        if (!guard) return;
+        prepared = PrepareAccountSetting(ldp.userconfig, json, messageId, message);
+    }
+    if (!prepared) {
+        if (!message.empty()) ShowTolvaneMessage(message);
+        return;
+    }
+    auto* dialog = new TvAccountSettingDialog(this);
+    if (dialog->PrepareDialog(ldp.url, ldp.redirectedUrl, json, false)) dialog->ShowModal();
+    dialog->Destroy();
 }
 
 void TvLoginDialog::m_hlForgotPasswordOnHyperlink(wxHyperlinkEvent&)
