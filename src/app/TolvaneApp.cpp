@@ -1,6 +1,7 @@
 // Application entry: registers the image readers and shows the main window.
 #include "app/TvMainUrlFrame.h"
 #include "base/Trace.h"
+#include "platform/Platform.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -13,6 +14,7 @@ public:
     {
         TV_TRACE("OnInit");
         wxInitAllImageHandlers();
+        Platform::UseJapaneseLabels();
         auto* frame = new TvMainUrlFrame(nullptr);
         frame->Show();
         return true;

@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/SingleLineInput.h"
 #include "exchanges/Logon.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
@@ -52,6 +53,8 @@ TvLoginDialog::TvLoginDialog(wxWindow* parent) : TvLoginDialogDef(parent, wxID_A
     m_bbEN->Hide();
     m_chkStoreUserInfo->SetLabel(wxT("ユーザIDを保存"));
     Layout();
+    // The user ID is remembered in the settings file: no line break may reach it.
+    KeepSingleLine(m_txtUserID, m_txtUserID);
 }
 
 TvLoginDialog::~TvLoginDialog() = default;
