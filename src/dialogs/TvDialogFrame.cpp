@@ -2,6 +2,7 @@
 
 #include "base/Resources.h"
 #include "base/Trace.h"
+#include "platform/MessageDialog.h"
 
 #include <algorithm>
 
@@ -76,6 +77,12 @@ TvDialogFrameDef::TvDialogFrameDef(wxWindow* parent, wxWindowID id, const wxStri
 }
 
 TvDialogFrameDef::~TvDialogFrameDef() = default;
+
+int TvDialogFrameDef::ShowModal()
+{
+    BusyCursorPause pause;
+    return wxDialog::ShowModal();
+}
 
 namespace {
 

@@ -47,6 +47,10 @@ public:
                      const TvDialogFrameOptions& options = TvDialogFrameOptions());
     ~TvDialogFrameDef() override;
 
+    /// Shown while the opener's exchange still runs (the main window's go),
+    /// the dialog has the ordinary cursor, not the opener's busy one.
+    int ShowModal() override;
+
 protected:
     wxPanel* m_pnlMain = nullptr;
     wxPanel* m_pnlTitle = nullptr;

@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -79,8 +80,22 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& text, const wxStr
     if (wxWindow* button = FindWindow(focusId)) button->SetFocus();
 }
 
+BusyCursorPause::BusyCursorPause()
+{
+    while (wxIsBusy()) {
+        wxEndBusyCursor();
+        ++paused_;
+    }
+}
+
+BusyCursorPause::~BusyCursorPause()
+{
+    for (int i = 0; i < paused_; ++i) wxBeginBusyCursor();
+}
+
 int ShowMessageDialog(const wxString& text, const wxString& title, long style, wxWindow* parent)
 {
+    BusyCursorPause pause;
     MessageDialog dialog(parent, text, title, style);
     return MessageDialog::ToMessageBoxAnswer(dialog.ShowModal());
 }

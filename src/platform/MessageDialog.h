@@ -22,6 +22,21 @@ public:
     static int ToMessageBoxAnswer(int id);
 };
 
+/// Takes the busy cursor away while a window waits for the user (a message box
+/// or a dialog opened while an exchange runs) and puts it back afterwards. The
+/// busy count starts again from zero meanwhile, so an exchange started from
+/// that window shows its own busy cursor.
+class BusyCursorPause {
+public:
+    BusyCursorPause();
+    ~BusyCursorPause();
+    BusyCursorPause(const BusyCursorPause&) = delete;
+    BusyCursorPause& operator=(const BusyCursorPause&) = delete;
+
+private:
+    int paused_ = 0;
+};
+
 /// Shows a MessageDialog modally; returns wxYES, wxNO, wxOK or wxCANCEL.
 int ShowMessageDialog(const wxString& text, const wxString& title, long style, wxWindow* parent);
 

@@ -127,6 +127,28 @@ TEST_F(Keys, ServiceDialogsCloseOnEscapeAsTheirCloseButton)
     }
 }
 
+TEST_F(Keys, DialogOpenedDuringAnExchangeHasTheOrdinaryCursor)
+{
+    wxBeginBusyCursor();  // as the main window's go does while its transition runs
+    FrameDialog dialog(wxT("閉じる"));
+    bool busyWhileShown = true;
+    bool ownExchangeBusy = false;
+    dialog.CallAfter([&] {
+        busyWhileShown = wxIsBusy();
+        // An exchange the dialog starts shows its own busy cursor.
+        wxBeginBusyCursor();
+        ownExchangeBusy = wxIsBusy();
+        wxEndBusyCursor();
+        dialog.EndModal(wxID_OK);
+    });
+    dialog.ShowModal();
+    EXPECT_FALSE(busyWhileShown);
+    EXPECT_TRUE(ownExchangeBusy);
+    EXPECT_TRUE(wxIsBusy());  // the opener's exchange goes on
+    wxEndBusyCursor();
+    EXPECT_FALSE(wxIsBusy());
+}
+
 TEST_F(Keys, LoginDialogClosesOnEscape)
 {
     LoginProbe login;
