@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/TvMainUrlFrame.h"
 #include "base/Trace.h"
+#include "platform/Platform.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -22,6 +23,7 @@ public:
     {
         TV_TRACE("OnInit");
         wxInitAllImageHandlers();
+        Platform::UseJapaneseLabels();
         auto* frame = new TvMainUrlFrame(nullptr);
         frame->Show();
         if (!g_startAddress.empty()) {

@@ -61,6 +61,8 @@ TvAboutDialog::TvAboutDialog(wxWindow* parent) : TvAboutDialogDef(parent)
     // The label is its own format, so a translated layout keeps its wording.
     m_stVersion->SetLabel(wxString::Format(m_stVersion->GetLabel(), kVersion));
     m_btnOK->SetDefault();
+    // Escape closes the box as "OK" does.
+    SetEscapeId(m_btnOK->GetId());
 }
 
 void TvAboutDialog::m_btnOKOnButtonClick(wxCommandEvent& /*event*/)

@@ -7,6 +7,8 @@
 #include "base/Scaling.h"
 #include "base/Settings.h"
 #include "base/Trace.h"
+#include "dialogs/ExchangeGuard.h"
+#include "dialogs/SingleLineInput.h"
 #include "dialogs/TvSettingDialog.h"
 
 #include "dialogs/TvAccountSettingDialog.h"
@@ -52,6 +54,12 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
     wxCommandEvent textEvent(wxEVT_TEXT, m_bcbUrl->GetId());
     m_bcbUrlOnText(textEvent);
     m_bcbUrl->SetMaxLength(kMaxUrlLength);
+
+    KeepSingleLine(m_bcbUrl, m_bcbUrl);
+    m_btnGo->SetToolTip(wxT("このアドレスを開く"));
+    m_btnMenu->SetToolTip(wxT("メニュー"));
+    // Narrower or lower than its controls, the window would cut the buttons off.
+    SetMinClientSize(GetSizer()->GetMinSize());
 }
 
 int TvMainUrlFrame::UpdateUrlList()
@@ -70,6 +78,7 @@ int TvMainUrlFrame::UpdateUrlList()
 void TvMainUrlFrame::UpdateFavoriteButton()
 {
     m_btnFavorite->SetBitmap(GetPicture(m_isFavorite ? Picture::StarFilled : Picture::StarOutline));
+    m_btnFavorite->SetToolTip(m_isFavorite ? wxT("お気に入りから削除") : wxT("お気に入りに追加"));
 }
 
 void TvMainUrlFrame::m_bcbUrlOnCombobox(wxCommandEvent& event)
@@ -112,6 +121,10 @@ void TvMainUrlFrame::m_btnGoOnButtonClick(wxCommandEvent& /*event*/)
     wxString text = m_bcbUrl->GetValue();
     TV_TRACE("text = %s", text);
     if (text.empty()) return;
+    // The transition blocks this window but message boxes turn its event loop:
+    // a second click or Enter must not start a second transition over the first.
+    ExchangeGuard guard(goRunning_, {m_btnGo});
+    if (!guard) return;
     OpenTargetUrl(text);
 }
 

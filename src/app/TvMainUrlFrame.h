@@ -64,6 +64,8 @@ private:
     void UpdateFavoriteButton();
 
     bool m_isFavorite = false;
+    /// A transition started by go or Enter is running.
+    bool goRunning_ = false;
 };
 
 }  // namespace Tolvane

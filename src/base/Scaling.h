@@ -20,7 +20,12 @@ ScaleRatios ComputeScaleRatios(const wxSize& ppi);
 /// `size` itself when either ratio is exactly 1.0.
 wxSize ScaledSize(const wxSize& size, const ScaleRatios& ratios);
 
-/// Scales the window's width and height; with setMinSize the new size is also its minimum.
+/// Where a window of `window` goes so that it lies inside `area`: moved back
+/// over the edges it crosses, and no larger than the area.
+wxRect FitInsideArea(const wxRect& window, const wxRect& area);
+
+/// Scales the window's width and height; with setMinSize the new size is also
+/// its minimum. A scaled top-level window stays inside its screen's work area.
 bool ZoomWindowByPPI(wxWindow* window, bool setMinSize);
 /// The same for the width only (its own ratio pair).
 bool ZoomWindowWidthByPPI(wxWindow* window, bool setMinSize);

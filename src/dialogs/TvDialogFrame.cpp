@@ -2,6 +2,9 @@
 
 #include "base/Resources.h"
 #include "base/Trace.h"
+#include "platform/MessageDialog.h"
+
+#include <algorithm>
 
 namespace Tolvane {
 
@@ -69,9 +72,63 @@ TvDialogFrameDef::TvDialogFrameDef(wxWindow* parent, wxWindowID id, const wxStri
     m_pnlMain->SetSizer(mainGrid);
     dialogSizer->Add(m_pnlMain, 1, wxEXPAND, 0);
     SetSizer(dialogSizer);
+
+    PressButtonOnEscape(this, [this] { return FindCloseButton(); });
 }
 
 TvDialogFrameDef::~TvDialogFrameDef() = default;
+
+int TvDialogFrameDef::ShowModal()
+{
+    BusyCursorPause pause;
+    return wxDialog::ShowModal();
+}
+
+namespace {
+
+wxButton* FindButtonLabelled(const wxWindow* parent, const std::vector<wxString>& labels)
+{
+    for (wxWindow* child : parent->GetChildren()) {
+        if (auto* button = dynamic_cast<wxButton*>(child)) {
+            if (button->IsShown() &&
+                std::find(labels.begin(), labels.end(), button->GetLabelText()) != labels.end())
+                return button;
+        }
+        if (wxButton* inner = FindButtonLabelled(child, labels)) return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+wxButton* TvDialogFrameDef::FindCloseButton() const
+{
+    const std::vector<wxString> labels = {wxT("閉じる"), wxT("キャンセル")};
+    if (m_pnlButton != nullptr) {
+        if (wxButton* button = FindButtonLabelled(m_pnlButton, labels)) return button;
+    }
+    return FindButtonLabelled(this, labels);
+}
+
+void PressButtonOnEscape(wxDialog* dialog, std::function<wxButton*()> find)
+{
+    dialog->Bind(wxEVT_CHAR_HOOK, [dialog, find](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers()) {
+            event.Skip();
+            return;
+        }
+        wxButton* button = find();
+        TV_TRACE("Escape: button %s", button == nullptr ? "none" : (button->IsEnabled() ? "enabled" : "disabled"));
+        if (button == nullptr) {
+            dialog->Close();
+            return;
+        }
+        if (!button->IsEnabled()) return;
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    });
+}
 
 void TvDialogFrameDef::FinishFrameLayout()
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <wx/bmpbuttn.h>
+#include <wx/button.h>
 #include <wx/colour.h>
 #include <wx/dialog.h>
 #include <wx/panel.h>
@@ -12,6 +13,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <functional>
 #include <vector>
 
 namespace Tolvane {
@@ -35,14 +37,19 @@ struct TvDialogFrameOptions {
 
 /// Layout base of the service dialogs. Its constructor builds the frame; the
 /// dialog's own layout class then fills m_pnlInput, m_pnlOther and m_pnlButton
-/// and ends with FinishFrameLayout. Holds no behaviour: the locale buttons'
-/// handlers only let the event go on; derived dialog classes override them.
+/// and ends with FinishFrameLayout. The locale buttons' handlers only let the
+/// event go on; derived dialog classes override them. The one behaviour of the
+/// frame: Escape works as the dialog's "閉じる" or "キャンセル" button.
 class TvDialogFrameDef : public wxDialog {
 public:
     TvDialogFrameDef(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                      const wxSize& size, long style,
                      const TvDialogFrameOptions& options = TvDialogFrameOptions());
     ~TvDialogFrameDef() override;
+
+    /// Shown while the opener's exchange still runs (the main window's go),
+    /// the dialog has the ordinary cursor, not the opener's busy one.
+    int ShowModal() override;
 
 protected:
     wxPanel* m_pnlMain = nullptr;
@@ -62,10 +69,21 @@ protected:
     /// screen without one). Called last by each layout class's constructor.
     void FinishFrameLayout();
 
+    /// The enabled or disabled button that closes the dialog: "閉じる" or
+    /// "キャンセル" in the button row (else anywhere in the dialog); null without one.
+    wxButton* FindCloseButton() const;
+
     /// Handler slots of the locale buttons; they only let the event go on.
     virtual void m_bbJPOnButtonClick(wxCommandEvent& event) { event.Skip(); }
     virtual void m_bbENOnButtonClick(wxCommandEvent& event) { event.Skip(); }
 };
+
+/// Makes Escape in `dialog` click the button `find` returns, as the user would:
+/// nothing while it is disabled; a dialog without one (null) is closed as by
+/// its close box. (wx's own escape id is not used: it would also route the
+/// close box and Close() through that button, and a button whose handler
+/// calls Close() would then never close the dialog.)
+void PressButtonOnEscape(wxDialog* dialog, std::function<wxButton*()> find);
 
 /// One breadcrumb: the labels of the steps, separated by arrow pictures. The
 /// current step is highlighted, the others greyed.

@@ -9,6 +9,7 @@
 #include "dialogs/TvInitialSetting3Dialog.h"
 #include "dialogs/TvAccountSettingDialog.h"
 #include "exchanges/AccountSetting.h"
+#include "dialogs/SingleLineInput.h"
 #include "exchanges/Logon.h"
 #include "exchanges/PasswordChange.h"
 #include "exchanges/PasswordReissue.h"
@@ -59,6 +60,8 @@ TvLoginDialog::TvLoginDialog(wxWindow* parent) : TvLoginDialogDef(parent, wxID_A
     m_bbEN->Hide();
     m_chkStoreUserInfo->SetLabel(wxT("ユーザIDを保存"));
     Layout();
+    // The user ID is remembered in the settings file: no line break may reach it.
+    KeepSingleLine(m_txtUserID, m_txtUserID);
 }
 
 TvLoginDialog::~TvLoginDialog() = default;

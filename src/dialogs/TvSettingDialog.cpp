@@ -2,9 +2,14 @@
 
 #include "base/Scaling.h"
 #include "base/Trace.h"
+#include "dialogs/SingleLineInput.h"
+#include "dialogs/TvDialogFrame.h"
+#include "platform/Platform.h"
+#include "platform/Process.h"
 #include "platform/Seams.h"
 
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/valnum.h>
 
@@ -15,7 +20,7 @@ namespace Tolvane {
 namespace {
 
 // The first entry is the Windows filter of the original layout; Linux browsers
-// carry no extension, so "all files" must be offered too or none could be picked.
+// carry no extension, so "all files" is offered too and chosen there.
 const wxChar* const kBrowserWildcard = wxT("実行ファイル (*.exe)|*.exe|すべてのファイル (*)|*");
 
 void AttachPortValidator(wxTextCtrl* field)
@@ -27,12 +32,46 @@ void AttachPortValidator(wxTextCtrl* field)
     field->SetValidator(validator);
 }
 
+// The design width of a port field holds five digits at 96 dpi only; with
+// larger text it grows to hold them whole.
+void WidenToHoldPort(wxTextCtrl* field)
+{
+    const wxSize needed = field->GetSizeFromTextSize(field->GetTextExtent(wxT("65535")).x);
+    if (needed.x > field->GetMinSize().x) field->SetMinSize(wxSize(needed.x, field->GetMinSize().y));
+}
+
 }  // namespace
 
 TvSettingDialog::TvSettingDialog(wxWindow* parent) : TvSettingDialogDef(parent)
 {
     TV_TRACE("TvSettingDialog();");
     ZoomWindowByPPI(this, false);
+    for (wxTextCtrl* field : {m_txtBrowserPath, m_txtHttpProxyAddress, m_txtHttpProxyPort, m_txtHttpsProxyAddress,
+                              m_txtHttpsProxyPort})
+        KeepSingleLine(field, field);
+    // Text is measured for its real size only once the dialog is on the screen.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown()) return;
+        WidenToHoldPort(m_txtHttpProxyPort);
+        WidenToHoldPort(m_txtHttpsProxyPort);
+        Layout();
+    });
+    // Escape works as "キャンセル", Enter in a field as "OK".
+    PressButtonOnEscape(this, [this] { return m_btnCancel; });
+    m_btnOK->SetDefault();
+    Layout();
+}
+
+wxString TvSettingDialog::ResolveBrowserPath(const wxString& typed)
+{
+    // Only a file that exists is read back at the next start, so a command
+    // name ("firefox") is stored as the program PATH finds for it.
+    const std::string found = Platform::ResolveProgram(std::string(typed.utf8_str()));
+    if (found.empty()) return wxString();
+    wxFileName name(wxString::FromUTF8(found.c_str()));
+    name.MakeAbsolute();
+    return name.GetFullPath();
 }
 
 bool TvSettingDialog::PrepareDialog()
@@ -92,8 +131,13 @@ void TvSettingDialog::UpdateProxyControls()
 bool TvSettingDialog::ValidateInput()
 {
     wxArrayString lines;
-    if (!m_chkUseDefaultBrowser->GetValue() && m_txtBrowserPath->GetValue().empty())
-        lines.Add(wxString::Format(wxT("%sを指定して下さい。"), m_stBrowserPath->GetLabel()));
+    if (!m_chkUseDefaultBrowser->GetValue()) {
+        const wxString path = m_txtBrowserPath->GetValue();
+        if (path.empty())
+            lines.Add(wxString::Format(wxT("%sを指定して下さい。"), m_stBrowserPath->GetLabel()));
+        else if (ResolveBrowserPath(path).empty())
+            lines.Add(wxString::Format(wxT("%sに指定された「%s」が見つかりません。"), m_stBrowserPath->GetLabel(), path));
+    }
 
     auto checkRow = [&](wxStaticText* kind, wxTextCtrl* address, wxTextCtrl* port) {
         if (address->GetValue().empty())
@@ -116,7 +160,12 @@ bool TvSettingDialog::ValidateInput()
 
 void TvSettingDialog::StoreSettings(TvProgSettings& settings)
 {
-    settings.defaultBrowserPath = m_chkUseDefaultBrowser->GetValue() ? wxString() : m_txtBrowserPath->GetValue();
+    if (m_chkUseDefaultBrowser->GetValue()) {
+        settings.defaultBrowserPath.clear();
+    } else {
+        const wxString resolved = ResolveBrowserPath(m_txtBrowserPath->GetValue());
+        settings.defaultBrowserPath = resolved.empty() ? m_txtBrowserPath->GetValue() : resolved;
+    }
     if (m_chkUseProxy->GetValue()) {
         settings.useProxySettings = true;
         settings.httpProxyAddress = m_txtHttpProxyAddress->GetValue();
@@ -131,7 +180,9 @@ void TvSettingDialog::StoreSettings(TvProgSettings& settings)
             settings.httpsProxyPort = m_txtHttpsProxyPort->GetValue();
         }
         settings.excludeAddress.clear();
-        SplitString(m_txtExcludeAddress->GetValue(), wxT(";"), settings.excludeAddress);
+        // The box is multi-line: a line break typed between two entries separates them as ";" does.
+        SplitString(LineBreaksToSeparators(m_txtExcludeAddress->GetValue(), wxT(';')), wxT(";"),
+                    settings.excludeAddress);
     } else {
         settings.useProxySettings = false;
         settings.httpProxyAddress.clear();
@@ -158,6 +209,8 @@ void TvSettingDialog::m_btnReferBrowserPathOnButtonClick(wxCommandEvent& /*event
     request.parent = this;
     request.message = wxT("ブラウザの実行ファイルを選択");
     request.wildcard = kBrowserWildcard;
+    request.defaultDir = Platform::ProgramFolder();
+    request.filterIndex = Platform::kProgramsEndInExe ? 0 : 1;
     request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
     wxString path;
     if (!Seams::FileDialog(request, path)) return;

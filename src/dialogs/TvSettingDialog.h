@@ -25,6 +25,10 @@ public:
     /// Copies the controls' values into the record (other fields stay).
     void StoreSettings(TvProgSettings& settings);
 
+    /// Full path of the browser typed or chosen: a command name is looked up
+    /// on PATH; empty when no such program exists.
+    static wxString ResolveBrowserPath(const wxString& typed);
+
 protected:
     void m_chkUseDefaultBrowserOnCheckBox(wxCommandEvent& event) override;
     void m_btnReferBrowserPathOnButtonClick(wxCommandEvent& event) override;

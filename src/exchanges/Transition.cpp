@@ -209,7 +209,12 @@ bool OpenBrowserForNextTransition(const wxString& url)
         // with nothing: the system's browser opens the address instead.
         TV_TRACE("could not start %s", browser);
     }
-    Seams::StartBrowser(wxEmptyString, url);
+    if (!Seams::StartBrowser(wxEmptyString, url)) {
+        // Nothing could open the address: show it, so the user can open it by hand.
+        TV_TRACE("no browser could be started");
+        ShowTolvaneMessage(wxString::Format(
+            wxT("ブラウザを起動できませんでした。\n次のアドレスをブラウザで開いて下さい。\n\n%s"), url));
+    }
     return false;
 }
 

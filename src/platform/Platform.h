@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+class wxStaticText;
+
 namespace Tolvane {
 namespace Platform {
 
@@ -64,6 +66,20 @@ wxSize ScreenPPI();
 /// vector [path, address], never through a shell; the system default browser
 /// when path is empty. True when it could be started.
 bool RealStartBrowser(const wxString& browserPath, const wxString& address);
+
+/// Folder where programs live (the browser file dialog starts there).
+wxString ProgramFolder();
+/// Whether this system's programs end in ".exe" (picks the browser file dialog's first filter).
+constexpr bool kProgramsEndInExe = false;
+
+/// Makes the toolkit's own labels (Yes/No, Cancel, the file dialog) Japanese,
+/// whatever the desktop's language: wx's catalogue and the system toolkit's
+/// messages. Called once at start-up.
+void UseJapaneseLabels();
+
+/// Lets a message box's label wrap between any two characters within `widest`
+/// pixels (Japanese has no spaces to break at) and be selected for copying.
+void PrepareMessageLabel(wxStaticText* label, int widest);
 
 /// Ends the process with the given status (status -1 is seen as 255).
 [[noreturn]] void RealEndProcess(int status);

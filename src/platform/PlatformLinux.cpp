@@ -3,13 +3,20 @@
 
 #include <wx/display.h>
 #include <wx/gdicmn.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/stattext.h>
 #include <wx/strconv.h>
+#include <wx/translation.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 #include <thread>
@@ -330,12 +337,120 @@ wxSize ScreenPPI()
     return ppi;
 }
 
+namespace {
+
+// The language the user's desktop asked for, before UseJapaneseLabels chose
+// Japanese for our own labels; a browser we start keeps the user's.
+struct UserLanguage {
+    bool saved = false;
+    bool had = false;
+    std::string value;
+};
+UserLanguage& SavedUserLanguage()
+{
+    static UserLanguage language;
+    return language;
+}
+
+class UserLanguageForChild {
+public:
+    UserLanguageForChild()
+    {
+        const UserLanguage& user = SavedUserLanguage();
+        if (!user.saved) return;
+        active_ = true;
+        if (user.had)
+            setenv("LANGUAGE", user.value.c_str(), 1);
+        else
+            unsetenv("LANGUAGE");
+    }
+    ~UserLanguageForChild()
+    {
+        if (active_) setenv("LANGUAGE", kOwnLanguage, 1);
+    }
+    UserLanguageForChild(const UserLanguageForChild&) = delete;
+    UserLanguageForChild& operator=(const UserLanguageForChild&) = delete;
+
+    static constexpr const char* kOwnLanguage = "ja";
+
+private:
+    bool active_ = false;
+};
+
+}  // namespace
+
 bool RealStartBrowser(const wxString& browserPath, const wxString& address)
 {
-    if (browserPath.empty()) return wxLaunchDefaultBrowser(address, wxBROWSER_NEW_WINDOW);
+    UserLanguageForChild language;
+    if (browserPath.empty()) {
+        // Without a desktop opener wx explains the failure in an English box
+        // of its own; the caller tells the user in Japanese instead.
+        wxLogNull quiet;
+        return wxLaunchDefaultBrowser(address, wxBROWSER_NEW_WINDOW);
+    }
     const wxString argv[] = {browserPath, address};
     const wxChar* args[] = {argv[0].wc_str(), argv[1].wc_str(), nullptr};
+    wxLogNull quiet;
     return wxExecute(args, wxEXEC_ASYNC) > 0;
+}
+
+wxString ProgramFolder() { return wxT("/usr/bin"); }
+
+void UseJapaneseLabels()
+{
+    // wx's own labels come from its catalogue, chosen here without touching
+    // the C locale (a Japanese locale need not be installed).
+    auto* translations = new wxTranslations;
+    translations->SetLanguage(wxLANGUAGE_JAPANESE);
+    if (!translations->AddStdCatalog()) wxLogDebug("the toolkit's Japanese catalogue is not installed");
+    wxTranslations::Set(translations);
+
+    // GTK's labels come from gettext, which follows LANGUAGE whatever the
+    // desktop's locale, except under the plain C locale, where it translates
+    // nothing; C.UTF-8 is always there and changes nothing else.
+    UserLanguage& user = SavedUserLanguage();
+    const char* v = std::getenv("LANGUAGE");
+    if (!user.saved || v == nullptr || std::strcmp(v, UserLanguageForChild::kOwnLanguage) != 0) {
+        user.had = v != nullptr;
+        user.value = v ? v : "";
+        user.saved = true;
+    }
+    setenv("LANGUAGE", UserLanguageForChild::kOwnLanguage, 1);
+    const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+    if (messages == nullptr || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
+        std::setlocale(LC_MESSAGES, "C.UTF-8");
+}
+
+void PrepareMessageLabel(wxStaticText* label, int widest)
+{
+    // The GTK functions are looked up at run time, as in ScreenPPI.
+    using SetBoolFn = void (*)(void*, int);
+    using SetModeFn = void (*)(void*, int);
+    using HeightForWidthFn = void (*)(void*, int, int*, int*);
+    using TypeFn = unsigned long (*)();
+    using IsAFn = int (*)(void*, unsigned long);
+    static const auto labelType = reinterpret_cast<TypeFn>(dlsym(RTLD_DEFAULT, "gtk_label_get_type"));
+    static const auto isA = reinterpret_cast<IsAFn>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    static const auto setSelectable = reinterpret_cast<SetBoolFn>(dlsym(RTLD_DEFAULT, "gtk_label_set_selectable"));
+    static const auto setWrap = reinterpret_cast<SetBoolFn>(dlsym(RTLD_DEFAULT, "gtk_label_set_line_wrap"));
+    static const auto setWrapMode = reinterpret_cast<SetModeFn>(dlsym(RTLD_DEFAULT, "gtk_label_set_line_wrap_mode"));
+    static const auto heightForWidth =
+        reinterpret_cast<HeightForWidthFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height_for_width"));
+    void* widget = label->GetHandle();
+    const wxSize unwrapped = label->GetBestSize();
+    if (widget == nullptr || labelType == nullptr || isA == nullptr || setSelectable == nullptr ||
+        setWrap == nullptr || setWrapMode == nullptr || heightForWidth == nullptr || !isA(widget, labelType())) {
+        label->Wrap(widest);
+        return;
+    }
+    constexpr int kWrapWordChar = 2;  // PANGO_WRAP_WORD_CHAR: words where it can, characters where it must
+    setSelectable(widget, 1);
+    setWrap(widget, 1);
+    setWrapMode(widget, kWrapWordChar);
+    const int width = std::min(unwrapped.x, widest);
+    int minimum = 0, natural = 0;
+    heightForWidth(widget, width, &minimum, &natural);
+    label->SetMinSize(wxSize(width, std::max(natural, unwrapped.y)));
 }
 
 void RealEndProcess(int status) { std::exit(status); }

@@ -1,9 +1,9 @@
 #include "platform/Seams.h"
 
+#include "platform/MessageDialog.h"
 #include "platform/Platform.h"
 
 #include <wx/filedlg.h>
-#include <wx/msgdlg.h>
 
 namespace Tolvane {
 namespace Seams {
@@ -14,7 +14,7 @@ Hooks RealHooks()
 {
     Hooks h;
     h.messageBox = [](const wxString& text, const wxString& title, long style, wxWindow* parent) {
-        return wxMessageBox(text, title, style, parent);
+        return ShowMessageDialog(text, title, style, parent);
     };
     h.endProcess = [](int status) { Platform::RealEndProcess(status); };
     h.pause = [](long ms) { Platform::RealPause(ms); };
@@ -24,6 +24,7 @@ Hooks RealHooks()
     h.fileDialog = [](const FileDialogRequest& r, wxString& path) {
         wxFileDialog dlg(r.parent, r.message, r.defaultDir, r.defaultFile, r.wildcard, r.style,
                          wxDefaultPosition, wxDefaultSize, wxT("filedlg"));
+        dlg.SetFilterIndex(r.filterIndex);
         if (dlg.ShowModal() != wxID_OK) return false;
         path = dlg.GetPath();
         return true;

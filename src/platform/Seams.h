@@ -26,6 +26,8 @@ struct FileDialogRequest {
     wxString defaultFile;
     wxString wildcard;
     long style = 0;
+    /// Which filter of the wildcard is chosen when the dialog opens.
+    int filterIndex = 0;
 };
 /// Returns true (and the chosen path) on OK, false on cancel.
 using FileDialogFn = std::function<bool(const FileDialogRequest& request, wxString& path)>;

@@ -215,7 +215,8 @@ TEST_F(SettingDialog, RequiredFieldsAreReportedInOrder)
     const ValidateCase cases[] = {
         {"default browser, no proxy", {}, {}},
         {"own browser without path", {false, L"", false, false, {}}, {kPath}},
-        {"own browser with path", {false, L"/usr/bin/firefox", false, false, {}}, {}},
+        // Any program that exists stands for the browser.
+        {"own browser with path", {false, L"/bin/sh", false, false, {}}, {}},
         {"proxy, all four empty", {true, L"", true, false, {}}, {kHttpAddress, kHttpPort, kSecureAddress, kSecurePort}},
         {"proxy, ports missing", {true, L"", true, false, {L"h", L"", L"s", L""}}, {kHttpPort, kSecurePort}},
         {"same proxy needs HTTP only", {true, L"", true, true, {L"h", L"80", L"", L""}}, {}},
@@ -304,8 +305,8 @@ TEST_F(SettingDialog, StoresWhatTheUserConfirmed)
          {"HttpsProxyAddress=s.example\r\n", "HttpsProxyPort=443\r\n", "UseSameProxyAddress=false\r\n",
           "ExcludeAddress=http://intra;https://10.;\r\n"},
          {wxT("http://intra"), wxT("https://10."), wxT("")}},
-        {"own browser", {false, L"/usr/bin/firefox", false, false, {}}, L"",
-         {"DefaultBrowserPath=/usr/bin/firefox\r\n", "UseProxySettings=false\r\n"}, {}},
+        {"own browser", {false, L"/bin/sh", false, false, {}}, L"",
+         {"DefaultBrowserPath=/bin/sh\r\n", "UseProxySettings=false\r\n"}, {}},
     };
     for (const StoreCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,11 +382,12 @@ TEST_F(SettingDialog, BrowserPathFromFileDialogAndClear)
     const Seams::FileDialogRequest& r = seams.fileDialogs[0];
     EXPECT_EQ(r.parent, &dialog);
     EXPECT_EQ(r.message, wxT("ブラウザの実行ファイルを選択"));
-    EXPECT_EQ(r.defaultDir, wxT(""));
+    EXPECT_EQ(r.defaultDir, wxT("/usr/bin"));
     EXPECT_EQ(r.defaultFile, wxT(""));
-    // The Windows filter comes first; Linux browsers need the second one.
+    // The Windows filter comes first; Linux browsers need the second one, chosen at the start.
     EXPECT_TRUE(r.wildcard.StartsWith(wxT("実行ファイル (*.exe)|*.exe|")));
     EXPECT_TRUE(r.wildcard.EndsWith(wxT("|*")));
+    EXPECT_EQ(r.filterIndex, 1);
     EXPECT_EQ(r.style & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_SAVE), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
 
     Probe::Click(dialog.m_btnClearBrowserPath);

@@ -1,0 +1,155 @@
+// The client's message box: the kind's icon beside the text, and the
+// toolkit's own labels in Japanese whatever the desktop's language.
+#include "InputSupport.h"
+
+#include "platform/MessageDialog.h"
+#include "platform/Platform.h"
+#include "platform/Seams.h"
+
+#include <gtest/gtest.h>
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/stockitem.h>
+
+#include <algorithm>
+#include <clocale>
+#include <libintl.h>
+#include <string>
+#include <vector>
+
+using namespace Tolvane;
+using namespace Tolvane::Testing;
+
+namespace {
+
+struct Shown {
+    bool found = false;
+    std::vector<wxImage> pictures;
+    std::vector<wxString> buttons;
+    wxString text;
+};
+
+void Collect(wxWindow* window, Shown& shown)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(child)) shown.pictures.push_back(picture->GetBitmap().ConvertToImage());
+        if (auto* button = dynamic_cast<wxButton*>(child)) shown.buttons.push_back(button->GetLabelText());
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) shown.text += label->GetLabel();
+        Collect(child, shown);
+    }
+}
+
+// Shows a box through the message box seam as production code does, reads
+// what it shows and answers it with a real key.
+int ShowThroughSeam(const wxString& text, long style, int key, Shown& shown)
+{
+    wxTheApp->CallAfter([&shown, key] {
+        WaitFor([] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (dynamic_cast<MessageDialog*>(w) != nullptr && static_cast<wxDialog*>(w)->IsModal()) return true;
+            return false;
+        });
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* box = dynamic_cast<MessageDialog*>(w);
+            if (box == nullptr || !box->IsModal()) continue;
+            shown.found = true;
+            Collect(box, shown);
+            Settle();
+            wxUIActionSimulator sim;
+            sim.Char(key);
+            WaitFor([box] { return !box->IsModal(); });
+            if (box->IsModal()) box->EndModal(kStillOpen);
+        }
+    });
+    return Seams::MessageBox(text, wxT("メッセージ"), style, nullptr);
+}
+
+bool SameImage(const wxImage& a, const wxImage& b)
+{
+    return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+}
+
+struct MessageBoxes : ::testing::Test {
+    void SetUp() override
+    {
+        Seams::ResetHooks();
+        Platform::UseJapaneseLabels();
+    }
+};
+
+TEST_F(MessageBoxes, EachKindShowsItsIcon)
+{
+    struct Case {
+        const char* name;
+        long style;
+        long icon;
+        int key;
+        int answer;
+    };
+    const Case cases[] = {
+        {"error", wxOK | wxICON_ERROR | wxCENTRE, wxICON_ERROR, WXK_RETURN, wxOK},
+        {"warning", wxOK | wxICON_EXCLAMATION | wxCENTRE, wxICON_WARNING, WXK_RETURN, wxOK},
+        {"information", wxOK | wxICON_INFORMATION | wxCENTRE, wxICON_INFORMATION, WXK_ESCAPE, wxOK},
+        {"question", wxYES_NO | wxICON_QUESTION, wxICON_QUESTION, WXK_RETURN, wxYES},
+        // As wxMessageBox: no icon named gives a notice, or a question for Yes/No.
+        {"plain OK", wxOK | wxCENTRE, wxICON_INFORMATION, WXK_RETURN, wxOK},
+        {"plain Yes/No", wxYES_NO, wxICON_QUESTION, WXK_ESCAPE, wxNO},
+    };
+    const wxString text = wxT("処理時間切れ。指示された時間制限に達しました。");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        EXPECT_EQ(ShowThroughSeam(text, c.style, c.key, shown), c.answer);
+        ASSERT_TRUE(shown.found) << "no message box of the client's own was shown";
+        ASSERT_EQ(shown.pictures.size(), 1u);
+        EXPECT_TRUE(SameImage(shown.pictures[0], wxArtProvider::GetMessageBoxIcon(c.icon).ConvertToImage()));
+        EXPECT_EQ(shown.text, text);
+    }
+    // The kinds are told apart by their pictures.
+    EXPECT_FALSE(SameImage(wxArtProvider::GetMessageBoxIcon(wxICON_ERROR).ConvertToImage(),
+                           wxArtProvider::GetMessageBoxIcon(wxICON_INFORMATION).ConvertToImage()));
+}
+
+TEST_F(MessageBoxes, YesNoBoxSpeaksJapanese)
+{
+    Shown shown;
+    EXPECT_EQ(ShowThroughSeam(wxT("ダウンロードしますか?"), wxYES_NO | wxICON_QUESTION, WXK_ESCAPE, shown), wxNO);
+    ASSERT_TRUE(shown.found);
+    std::sort(shown.buttons.begin(), shown.buttons.end());  // GTK puts the affirmative button last
+    EXPECT_EQ(shown.buttons, (std::vector<wxString>{wxT("いいえ (N)"), wxT("はい (Y)")}));
+}
+
+TEST(JapaneseLabels, ChosenWhateverTheDesktopLanguage)
+{
+    struct Case {
+        const char* name;
+        const char* messagesLocale;  // what the desktop set up
+        const char* language;        // the desktop's LANGUAGE, or null
+    };
+    const Case cases[] = {
+        {"plain C locale", "C", nullptr},
+        {"C.UTF-8", "C.UTF-8", nullptr},
+        {"English preferred", "C.UTF-8", "en_US:en"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::setlocale(LC_MESSAGES, c.messagesLocale);
+        if (c.language)
+            setenv("LANGUAGE", c.language, 1);
+        else
+            unsetenv("LANGUAGE");
+        wxTranslations::Set(nullptr);
+        Platform::UseJapaneseLabels();
+        // wx's own labels.
+        EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS), wxT("キャンセル"));
+        EXPECT_EQ(wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS), wxT("はい"));
+        // GTK's own labels (the file dialog's columns, the text fields' menu).
+        EXPECT_EQ(std::string(dgettext("gtk30", "Name")), "名前");
+        EXPECT_EQ(std::string(dgettext("gtk30", "Select _All")), "すべて選択(_A)");
+    }
+}
+
+}  // namespace
