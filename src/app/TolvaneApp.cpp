@@ -1,4 +1,5 @@
 // Application entry: registers the image readers and shows the main window.
+#include "app/GuardedApp.h"
 #include "app/TvMainUrlFrame.h"
 #include "base/Trace.h"
 
@@ -7,7 +8,8 @@
 
 namespace Tolvane {
 
-class TolvaneApp : public wxApp {
+// GuardedApp reports an exception that escapes an event handler and keeps the window.
+class TolvaneApp : public GuardedApp {
 public:
     bool OnInit() override
     {
