@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The strict UTF-8 reader and the page check agree on what UTF-8 is.
     const wxString strict = Tolvane::Utf8BytesToText(bytes);
     FUZZ_CHECK(Tolvane::IsValidUtf8(bytes) == (bytes.empty() || !strict.empty()));
-    if (!strict.empty()) FUZZ_CHECK(std::string(strict.utf8_str()) == bytes);
+    if (!strict.empty()) {
+        const wxScopedCharBuffer back = strict.utf8_str();
+        FUZZ_CHECK(std::string(back.data(), back.length()) == bytes);
+    }
 
     const wxString encoded = Tolvane::UrlEncode(text);
     FUZZ_CHECK(FuzzSupport::IsAscii(encoded));
