@@ -217,6 +217,7 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
     AddPasswordExchanges(*table);
 
     server.set_pre_routing_handler([&ctx](const httplib::Request& req, httplib::Response& res) {
+        if (RefuseOversizedBody(req, res)) return httplib::Server::HandlerResponse::Handled;
         const long delay = std::atol(ctx.store.setting(Setting::kFaultDelay, "0").c_str());
         if (delay > 0 && Applies(ctx.store.setting(Setting::kFaultDelayPath, ""), req)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));

@@ -76,6 +76,20 @@ void AddLogonExchanges(ExchangeTable& table);
 void AddAccountExchanges(ExchangeTable& table);
 void AddPasswordExchanges(ExchangeTable& table);
 
+/// The installation's master key from DIR/master.key (0600), created at the
+/// first start. Throws when the file is damaged or cannot be created.
+std::string MasterKey(const std::string& dataDir);
+
+/// Limits that keep one client from taking the service away from the others:
+/// request bodies of at most kMaxRequestBody bytes, short read time-outs and
+/// enough workers that a few slow clients leave the rest free.
+constexpr size_t kMaxRequestBody = 1024 * 1024;
+void ApplyLimits(httplib::Server& server);
+/// Answers a request whose body would pass the limit (413) or whose length is
+/// not given up front (411) before a byte of the body is read, and closes the
+/// connection; false when the request may go on.
+bool RefuseOversizedBody(const httplib::Request& req, httplib::Response& res);
+
 /// Registers every route (sites, procedure pages, endpoint, hand-back, download site).
 void AddRoutes(httplib::Server& server, Context& ctx);
 

@@ -3,7 +3,6 @@
 #include "Crypto.h"
 #include "Service.h"
 
-#include <openssl/rand.h>
 #include <openssl/ssl.h>
 
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -88,32 +88,6 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     return !o.dataDir.empty() && (o.tlsPort < 0 || (!o.tlsCert.empty() && !o.tlsKey.empty()));
 }
 
-// The installation's master key, which seals the secrets in the store. Created once, 0600.
-std::string MasterKey(const std::string& dataDir) {
-    const std::string path = dataDir + "/master.key";
-    std::string key(32, '\0');
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), 32) != 1) {
-            throw std::runtime_error("no random bytes");
-        }
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            const bool ok = write(fd, key.data(), 32) == 32 && fsync(fd) == 0;
-            close(fd);
-            if (!ok) throw std::runtime_error("cannot write " + path);
-            return key;
-        }
-        // Another process created it first: read theirs.
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw std::runtime_error("cannot open " + path);
-    }
-    const ssize_t n = read(fd, key.data(), 32);
-    close(fd);
-    if (n != 32) throw std::runtime_error(path + " is damaged");
-    return key;
-}
-
 std::atomic<int> g_handshakesToFail{0};
 
 int FailHandshake(SSL*, int* alert, void*) {
@@ -142,6 +116,7 @@ int Serve(Context& ctx, const Options& o) {
     ctx.store.purge(Now() - 24 * 60 * 60);
     httplib::Server http;
     std::unique_ptr<httplib::SSLServer> tls;
+    ApplyLimits(http);
     AddRoutes(http, ctx);
     const int port = o.port == 0 ? http.bind_to_any_port(o.host) : (http.bind_to_port(o.host, o.port) ? o.port : -1);
     if (port <= 0) {
@@ -158,6 +133,7 @@ int Serve(Context& ctx, const Options& o) {
         }
         g_handshakesToFail = o.failHandshakes;
         SSL_CTX_set_client_hello_cb(tls->ssl_context(), FailHandshake, nullptr);
+        ApplyLimits(*tls);
         AddRoutes(*tls, ctx);
         const int tp = o.tlsPort == 0 ? tls->bind_to_any_port(o.host)
                                       : (tls->bind_to_port(o.host, o.tlsPort) ? o.tlsPort : -1);
@@ -182,6 +158,11 @@ int Serve(Context& ctx, const Options& o) {
     std::thread httpThread([&] { http.listen_after_bind(); });
     std::thread tlsThread;
     if (tls) tlsThread = std::thread([&] { tls->listen_after_bind(); });
+    // stop() only ends a server that is already listening: a stop signal that
+    // came between "ready" and the start of the loop would leave it running.
+    while (!http.is_running() || (tls && !tls->is_running())) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     PrintLine("ready");
 
     int sig = 0;

@@ -1,6 +1,7 @@
 // Application entry: reads the command line, registers the image readers and
 // shows the main window.
 #include "app/CommandLine.h"
+#include "app/GuardedApp.h"
 #include "app/TvMainUrlFrame.h"
 #include "base/Trace.h"
 #include "platform/Platform.h"
@@ -17,7 +18,8 @@ namespace {
 std::string g_startAddress;
 }  // namespace
 
-class TolvaneApp : public wxApp {
+// GuardedApp reports an exception that escapes an event handler and keeps the window.
+class TolvaneApp : public GuardedApp {
 public:
     bool OnInit() override
     {

@@ -14,7 +14,8 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 namespace Tolvane {
@@ -30,6 +31,29 @@ void SetTransferOptions(CURL* curl, const wxString& address)
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, callbackProgress);
 }
 
+/// A stream that appends to a string the caller owns: the page is received
+/// straight into its one buffer instead of a stream's own and then copied.
+class AppendingStreamBuf : public std::streambuf {
+public:
+    explicit AppendingStreamBuf(std::string& target) : target_(target) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        target_ += traits_type::to_char_type(c);
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        target_.append(s, static_cast<size_t>(n));
+        return n;
+    }
+
+private:
+    std::string& target_;
+};
+
 /// The first request. False when the transfer or the HTTP status was refused
 /// (the message has been shown). A session without a handle yields an empty body.
 bool FetchTargetPage(const wxString& url, std::string& body, wxString& redirectedUrl)
@@ -40,7 +64,9 @@ bool FetchTargetPage(const wxString& url, std::string& body, wxString& redirecte
         redirectedUrl = url;
         return true;
     }
-    std::ostringstream buffer;
+    body.clear();
+    AppendingStreamBuf sink(body);
+    std::ostream buffer(&sink);
     wxString headerText;
     lastLocation.clear();
     SetTransferOptions(session.curl, url);
@@ -53,7 +79,6 @@ bool FetchTargetPage(const wxString& url, std::string& body, wxString& redirecte
     TV_TRACE("res = %d", static_cast<int>(res));
     if (!CheckCurlResCodeAndShowMessage(res)) return false;
 
-    body = buffer.str();
     long responseCode = 0;
     long redirectCount = 0;
     char* effective = nullptr;
@@ -106,6 +131,16 @@ TransitionResult ReadServicePage(wxWindow* parent, const wxString& page, picojso
     return TransitionFailed;
 }
 
+/// The same for the first response, read from its bytes: a wide copy of a
+/// large page would take four bytes a character before the parse even starts.
+TransitionResult ReadServicePage(wxWindow* parent, const std::string& body, picojson::value& json,
+                                 wxString& messageId, wxString& message, TransitionResult onSuccess)
+{
+    if (ParseUtf8JsonAndSendErrorMessage(parent, body, json, messageId, message, true)) return onSuccess;
+    TV_TRACE("messageId = %s", messageId);
+    return TransitionFailed;
+}
+
 TransitionResult EvaluateHandOver(wxWindow* parent, const HandOverAnswer& answer, picojson::value& json,
                                   wxString& messageId, wxString& message, int& pageKind)
 {
@@ -136,22 +171,23 @@ TransitionResult RunTransition(wxWindow* parent, const wxString& url, picojson::
         return TransitionOpenedInBrowser;
     }
 
-    const wxString page = Utf8BytesToText(body);
     switch (kind) {
         case TargetPageTerminalRegistration:
             pageKind = PageKindTerminalRegistration;
-            return ReadServicePage(parent, page, json, messageId, message, TransitionOpenDialog);
+            return ReadServicePage(parent, body, json, messageId, message, TransitionOpenDialog);
         case TargetPageReissuePassword:
             pageKind = PageKindReissuePassword2;
-            return ReadServicePage(parent, page, json, messageId, message, TransitionOpenDialog);
+            return ReadServicePage(parent, body, json, messageId, message, TransitionOpenDialog);
         case TargetPageAccountLogon:
-            return ReadServicePage(parent, page, json, messageId, message, TransitionOpenAccountSetting);
+            return ReadServicePage(parent, body, json, messageId, message, TransitionOpenAccountSetting);
         case TargetPageLogon:
             pageKind = PageKindLogin;
-            return ReadServicePage(parent, page, json, messageId, message, TransitionOpenDialog);
+            return ReadServicePage(parent, body, json, messageId, message, TransitionOpenDialog);
         default:
             break;
     }
+
+    const wxString page = Utf8BytesToText(body);
 
     HandOverAnswer answer;
     if (kind == TargetPageGateway) {

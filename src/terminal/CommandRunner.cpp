@@ -105,7 +105,12 @@ wxString Popen(const wxString& command, const wxString& arguments)
 bool AppendWmicValue(const wxString& command, const wxString& query, wxString& accumulator,
                      bool sortAll)
 {
-    wxArrayString lines = SplitOutputLines(Popen(command, query));
+    return ReadWmicValue(Popen(command, query), accumulator, sortAll);
+}
+
+bool ReadWmicValue(const wxString& output, wxString& accumulator, bool sortAll)
+{
+    wxArrayString lines = SplitOutputLines(output);
     if (lines.size() < 2) return false;
     // The header compared as printed: a padded header is not "ProcessorId",
     // and then only the first value counts.
@@ -122,7 +127,12 @@ bool AppendWmicValue(const wxString& command, const wxString& query, wxString& a
 bool AppendWmicValueV2(const wxString& command, const wxString& query,
                        const wxString& headerName, wxString& accumulator)
 {
-    wxArrayString lines = SplitOutputLines(Popen(command, query));
+    return ReadWmicValueV2(Popen(command, query), headerName, accumulator);
+}
+
+bool ReadWmicValueV2(const wxString& output, const wxString& headerName, wxString& accumulator)
+{
+    wxArrayString lines = SplitOutputLines(output);
     if (lines.size() < 2) return false;
     lines[0] = TrimRightAscii(lines[0]);
     if (lines[0] == headerName) lines.RemoveAt(0);
@@ -136,7 +146,12 @@ bool AppendWmicValueV2(const wxString& command, const wxString& query,
 bool GetWmicLines(const wxString& command, const wxString& query, const wxString& headerName,
                   wxArrayString& lines)
 {
-    lines = SplitOutputLines(Popen(command, query));
+    return ReadWmicLines(Popen(command, query), headerName, lines);
+}
+
+bool ReadWmicLines(const wxString& output, const wxString& headerName, wxArrayString& lines)
+{
+    lines = SplitOutputLines(output);
     if (lines.size() < 2) return false;
     if (lines[0] == headerName) lines.RemoveAt(0);
     return true;
@@ -144,7 +159,12 @@ bool GetWmicLines(const wxString& command, const wxString& query, const wxString
 
 bool GetWmicHash(const wxString& query, const wxString& /*propertyName*/, WmicHash& map)
 {
-    const wxArrayString lines = SplitOutputLines(Popen(wxT("wmic"), query));
+    return ReadWmicHash(Popen(wxT("wmic"), query), map);
+}
+
+bool ReadWmicHash(const wxString& output, WmicHash& map)
+{
+    const wxArrayString lines = SplitOutputLines(output);
     if (lines.size() <= 1) return false;
     for (const wxString& line : lines) {
         const int eq = line.Find(wxT('='));
@@ -152,6 +172,22 @@ bool GetWmicHash(const wxString& query, const wxString& /*propertyName*/, WmicHa
         map[TrimRightAscii(line.Left(eq))] = TrimRightAscii(line.Mid(eq + 1));
     }
     return true;
+}
+
+wxArrayString SplitScriptOutput(const wxString& out)
+{
+    // Lines without their ends (LF or CR LF); empty lines stay.
+    wxArrayString lines;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find(wxT('\n'), start);
+        if (end == wxString::npos) end = out.size();
+        wxString line = out.Mid(start, end - start);
+        if (line.EndsWith(wxT("\r"))) line.RemoveLast();
+        lines.Add(line);
+        start = end + 1;
+    }
+    return lines;
 }
 
 wxArrayString RunVbScript(const wxString& script)
@@ -174,17 +210,7 @@ wxArrayString RunVbScript(const wxString& script)
                  wxString::FromUTF8(r.detail.c_str()));
         return lines;
     }
-    // Lines without their ends (LF or CR LF); empty lines stay.
-    const wxString out = Platform::FromAnsi(r.output);
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find(wxT('\n'), start);
-        if (end == wxString::npos) end = out.size();
-        wxString line = out.Mid(start, end - start);
-        if (line.EndsWith(wxT("\r"))) line.RemoveLast();
-        lines.Add(line);
-        start = end + 1;
-    }
+    lines = SplitScriptOutput(Platform::FromAnsi(r.output));
     TV_TRACE("end. exitStatus=%d, lines=%lu", r.exitStatus, static_cast<unsigned long>(lines.size()));
     return lines;
 }

@@ -56,6 +56,15 @@ bool GetWmicLines(const wxString& command, const wxString& query, const wxString
 /// unchanged) when the output has at most one line. propertyName is unused.
 bool GetWmicHash(const wxString& query, const wxString& propertyName, WmicHash& map);
 
+/// The four readings above applied to output already captured (what the
+/// command printed, decoded); the functions above run the command and call these.
+bool ReadWmicValue(const wxString& output, wxString& accumulator, bool sortAll);
+bool ReadWmicValueV2(const wxString& output, const wxString& headerName, wxString& accumulator);
+bool ReadWmicLines(const wxString& output, const wxString& headerName, wxArrayString& lines);
+bool ReadWmicHash(const wxString& output, WmicHash& map);
+/// A script's output as lines without their ends (LF or CR LF); empty lines stay.
+wxArrayString SplitScriptOutput(const wxString& output);
+
 /// Runs a property script with the system's script host (/bin/sh) from a
 /// private temporary file that is removed afterwards, and returns its
 /// standard-output lines without their line ends. Empty when it could not

@@ -10,6 +10,8 @@
 #include <picojson.h>
 #include <wx/string.h>
 
+#include <string_view>
+
 class wxWindow;
 
 namespace Tolvane {
@@ -21,7 +23,9 @@ constexpr const char* kJsonNotObjectError =
 
 /// Parses `jsonStr` (as ANSI bytes) into `v`. False for an empty text ("JSON
 /// error : jsonStr was empty.", `v` untouched) or a syntax error ("JSON error :
-/// " and the parser's text). `errMsg` is left alone on success. Whether `v` is
+/// " and the parser's text, which quotes at most 200 characters of the line).
+/// Objects and arrays nested more than 100 deep and numbers outside the double
+/// range are syntax errors; bytes after the first complete value are ignored. `errMsg` is left alone on success. Whether `v` is
 /// an object is the caller's test.
 bool ParseJson(const wxString& jsonStr, picojson::value& v, wxString& errMsg);
 
@@ -35,6 +39,11 @@ bool ParseJson(const wxString& jsonStr, picojson::value& v, wxString& errMsg);
 /// of its own identifiers when it refuses. True when the page may be used.
 bool ParseJsonAndSendErrorMessage(wxWindow* parent, const wxString& page, picojson::value& v,
                                   wxString& messageId, wxString& message, bool checkVersion);
+/// The same for a page held as UTF-8 bytes (the transition's first response):
+/// read without a wide copy of the page, so a large page costs little more
+/// than its bytes and its parsed value.
+bool ParseUtf8JsonAndSendErrorMessage(wxWindow* parent, std::string_view utf8Page, picojson::value& v,
+                                      wxString& messageId, wxString& message, bool checkVersion);
 
 /// A member as text: a string's bytes from the ANSI code page, "true"/"false"
 /// for a boolean, a number as "%.0f" when whole, else "%f". Missing, null,
