@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (Tolvane::FindGatewayAction(headers, found)) FUZZ_CHECK(found.length() <= headers.length());
     if (Tolvane::FindManagerLink(headers, found)) FUZZ_CHECK(found.length() <= headers.length());
 
-    const wxString last = target;
-    const wxString resolved = Tolvane::ResolveRedirectedUrl(url, redirects, last, headers, effective);
+    const wxString resolved = Tolvane::ResolveRedirectedUrl(url, redirects, headers, effective);
     if (redirects == 0) FUZZ_CHECK(resolved == url);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "exchanges/Logon.h"
 #include "exchanges/PasswordChange.h"
 #include "exchanges/PasswordReissue.h"
+#include "exchanges/Transition.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
 #include "transport/Messages.h"
@@ -135,6 +136,14 @@ void TvLoginDialog::Login()
         settings.saveUserInfo = m_chkStoreUserInfo->GetValue();
         settings.defaultUserId = settings.saveUserInfo ? userId : wxString();
         if (!WriteTvProgSettings(settings)) TV_TRACE("Error: settings could not be written.");
+        if (LastBrowserStartFailed()) {
+            // The user was shown the hand-back address to open by hand; the
+            // client stays, so the address and the main window are not lost.
+            TV_TRACE("no browser started: the client stays open");
+            if (IsModal()) EndModal(wxID_OK);
+            else Hide();
+            return;
+        }
         Seams::EndProcess(0);
         return;
     }

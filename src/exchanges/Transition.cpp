@@ -49,6 +49,12 @@ protected:
         target_.append(s, static_cast<size_t>(n));
         return n;
     }
+    // tellp() asks here: the write callback bounds the body by what is held.
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if (off != 0 || dir != std::ios_base::cur || !(which & std::ios_base::out)) return pos_type(off_type(-1));
+        return pos_type(static_cast<off_type>(target_.size()));
+    }
 
 private:
     std::string& target_;
@@ -232,9 +238,21 @@ TransitionResult TransitionByTargetSite(wxWindow* parent, const wxString& url, p
     return result;
 }
 
+namespace {
+// Set when nothing could open the last hand-back address; read by the dialogs
+// that would otherwise end the program and take the address away with it.
+bool g_browserStartFailed = false;
+}  // namespace
+
+bool LastBrowserStartFailed()
+{
+    return g_browserStartFailed;
+}
+
 bool OpenBrowserForNextTransition(const wxString& url)
 {
     TV_TRACE("url = %s", url);
+    g_browserStartFailed = false;
     const wxString browser = GetTvProgSettings(0).defaultBrowserPath;
     if (!browser.empty() && wxFileName::Exists(browser, wxFILE_EXISTS_REGULAR)) {
         if (Seams::StartBrowser(browser, url)) {
@@ -248,6 +266,7 @@ bool OpenBrowserForNextTransition(const wxString& url)
     if (!Seams::StartBrowser(wxEmptyString, url)) {
         // Nothing could open the address: show it, so the user can open it by hand.
         TV_TRACE("no browser could be started");
+        g_browserStartFailed = true;
         ShowTolvaneMessage(wxString::Format(
             wxT("ブラウザを起動できませんでした。\n次のアドレスをブラウザで開いて下さい。\n\n%s"), url));
     }

@@ -48,4 +48,8 @@ TransitionResult TransitionByTargetSite(wxWindow* parent, const wxString& url, p
 /// the result is false.
 bool OpenBrowserForNextTransition(const wxString& url);
 
+/// Whether the last OpenBrowserForNextTransition could start no browser at all
+/// (the address was shown to the user to open by hand).
+bool LastBrowserStartFailed();
+
 }  // namespace Tolvane

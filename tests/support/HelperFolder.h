@@ -4,6 +4,7 @@
 
 #include "platform/Process.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace Tolvane {
@@ -16,6 +17,14 @@ public:
     ScopedHelperFolder(const ScopedHelperFolder&) = delete;
     ScopedHelperFolder& operator=(const ScopedHelperFolder&) = delete;
 };
+
+/// The folder of the built client, where it finds its own `wmic`: a test that
+/// reads this PC the way the real client does points its helper folder here.
+inline std::string ClientBinFolder()
+{
+    const char* bin = std::getenv("TOLVANE_BIN_DIR");
+    return bin != nullptr ? bin : "build/bin";
+}
 
 }  // namespace Testing
 }  // namespace Tolvane

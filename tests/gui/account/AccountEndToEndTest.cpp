@@ -5,8 +5,10 @@
 // dialog open.
 #include "../../integration/logon/LogonFixture.h"
 #include "base/Settings.h"
+#include "support/HelperFolder.h"
 #include "support/HttpFixtures.h"
 #include "support/ServiceProcess.h"
+#include "terminal/TerminalId.h"
 
 #include <gtest/gtest.h>
 
@@ -225,9 +227,13 @@ protected:
         ServiceProcess::Options options;
         options.demo = true;
         service = std::make_unique<ServiceProcess>(options);
+        // The client reads this PC through its own wmic, whatever is on PATH:
+        // register what that stand-in gives.
+        ScopedHelperFolder helpers(ClientBinFolder());
         SeamRecorder quiet;  // the test's own reading of the PC does not wait
         const std::string version = Utf8(FetchLogonPage(service->baseUrl()).version);
-        const WinIdRecord kv = pc.Identify(wxString::FromUTF8(version));
+        WinIdRecord kv;
+        EXPECT_TRUE(GetWinId(wxString::FromUTF8(version), kv));
         service->admin({"register-terminal", "taro", version, Utf8(kv.pcid1), Utf8(kv.pcid2)});
     }
 
@@ -252,7 +258,6 @@ protected:
 
     ScopedNoEnvironmentProxy noProxy;
     std::unique_ptr<ServiceProcess> service;
-    FakePc pc{"pc-account-e2e"};
 };
 
 }  // namespace

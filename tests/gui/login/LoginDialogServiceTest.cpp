@@ -129,3 +129,17 @@ TEST_F(LoginDialogServiceTest, SuccessWritesTheChoiceAndEndsWithZero)
         EXPECT_EQ(after.defaultUserId, wxString(c.stored));
     }
 }
+
+TEST_F(LoginDialogServiceTest, SuccessWithoutAnyBrowserKeepsTheClient)
+{
+    auto d = Open();
+    seams.browserResult = false;
+    d->m_txtUserID->ChangeValue(wxT("taro"));
+    d->m_txtPassword->ChangeValue(wxT("taro-pass1"));
+    d->Click();
+    // The address is shown to be opened by hand, and nothing ends the program.
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_NE(seams.messages[0].text.Find(wxT("toid=w.WRtnResult")), wxNOT_FOUND);
+    EXPECT_TRUE(seams.endStatuses.empty());
+    EXPECT_FALSE(d->IsShown());
+}

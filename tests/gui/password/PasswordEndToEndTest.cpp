@@ -6,7 +6,9 @@
 #include "base/Settings.h"
 #include "exchanges/Logon.h"
 #include "support/ClientDriver.h"
+#include "support/HelperFolder.h"
 #include "support/ServiceProcess.h"
+#include "terminal/TerminalId.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +41,8 @@ protected:
         chmod(runtime.path().c_str(), 0700);
         SeamRecorder quiet;  // the test's own reading of the PC does not wait
         version = Utf8(FetchLogonPage(service.baseUrl()).version);
-        const WinIdRecord kv = pc.Identify(wxString::FromUTF8(version));
+        WinIdRecord kv;
+        ASSERT_TRUE(GetWinId(wxString::FromUTF8(version), kv));
         service.admin({"register-terminal", "taro", version, Utf8(kv.pcid1), Utf8(kv.pcid2)});
         WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".tmp' && mv '" + record + ".tmp' '" +
                                record + "'\n");
@@ -102,7 +105,9 @@ protected:
     TempDir runtime;
     ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path().c_str()};
     ServiceProcess service{Options()};
-    FakePc pc{"pc-password-e2e"};
+    // The real client reads this PC through its own wmic; the test's own
+    // logons read it the same way, so both are the same registered PC.
+    ScopedHelperFolder helpers{ClientBinFolder()};
     std::string version;
     TempDir browserDir;
     std::string record = browserDir.file("opened");
@@ -212,7 +217,7 @@ TEST_F(PasswordEndToEnd, ReissueAcrossTheMailToTheCompletionPage)
 
 TEST_F(PasswordEndToEnd, ReissueFromAnUnknownPcIsRefused)
 {
-    pc.SetSeed("a-pc-nobody-registered");
+    // This PC is registered for taro only: for demo the service does not know it.
     ClientProcess client;
     const std::string login = OpenAddress(client, service.baseUrl() + "/site/gateway");
     ASSERT_FALSE(login.empty()) << "the login dialog did not appear";
@@ -220,7 +225,7 @@ TEST_F(PasswordEndToEnd, ReissueFromAnUnknownPcIsRefused)
     ASSERT_FALSE(dialog.empty()) << "the first reissue page did not appear";
     const std::string mailsBefore = service.admin({"outbox"});
     Xdo({"windowfocus", "--sync", dialog});
-    Xdo({"type", "--delay", "5", "taro"});
+    Xdo({"type", "--delay", "5", "demo"});
     PressAndExpectMessage(client, "この端末は登録されていません。");
     EXPECT_EQ(service.admin({"outbox"}), mailsBefore);
     // The page stays for another try; the client goes on.

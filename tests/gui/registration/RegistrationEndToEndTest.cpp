@@ -6,8 +6,10 @@
 #include "../../integration/logon/LogonFixture.h"
 #include "base/Settings.h"
 #include "support/ClientDriver.h"
+#include "support/HelperFolder.h"
 #include "support/HttpFixtures.h"
 #include "support/ServiceProcess.h"
+#include "terminal/TerminalId.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +79,14 @@ protected:
     std::string ThisPc(const std::string& version)
     {
         SeamRecorder quiet;  // the test's own reading of the PC does not wait
-        return version + " " + Utf8(pc.Identify(wxString::FromUTF8(version)).pcid1);
+        WinIdRecord kv;
+        EXPECT_TRUE(GetWinId(wxString::FromUTF8(version), kv));
+        return version + " " + Utf8(kv.pcid1);
     }
 
     ScopedAppData appData;
-    FakePc pc{"pc-first-use"};
+    // The real client reads this PC through its own wmic; so does the test.
+    ScopedHelperFolder helpers{ClientBinFolder()};
     TempDir browserDir;
     std::string record;
     std::unique_ptr<ServiceProcess> service;
