@@ -47,7 +47,8 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& text, const wxStr
         auto* picture = new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetMessageBoxIcon(icon));
         row->Add(picture, wxSizerFlags().Top().Border(wxRIGHT, 15));
     }
-    auto* label = new wxStaticText(this, wxID_ANY, text);
+    // An address holds "&": as a mnemonic it would vanish from what the user copies.
+    auto* label = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(text));
     // Japanese has no spaces to break at: the label wraps at any character
     // within about half the screen.
     const int display = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;

@@ -1,6 +1,8 @@
 // Linux implementation of the platform layer.
 #include "platform/Platform.h"
 
+#include <wx/arrstr.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/gdicmn.h>
 #include <wx/intl.h>
@@ -450,7 +452,22 @@ void PrepareMessageLabel(wxStaticText* label, int widest)
     const int width = std::min(unwrapped.x, widest);
     int minimum = 0, natural = 0;
     heightForWidth(widget, width, &minimum, &natural);
-    label->SetMinSize(wxSize(width, std::max(natural, unwrapped.y)));
+    // Before the dialog is shown GTK may measure a long unbroken line (an
+    // address) as one line, and the rest of it would be cut off: count the
+    // lines a wrap at any character needs as well, with one to spare for each
+    // wrapped line (a word wrap leaves room at line ends), and take the larger.
+    wxClientDC dc(label);
+    dc.SetFont(label->GetFont());
+    int lines = 0;
+    int lineHeight = label->GetCharHeight();
+    for (const wxString& line : wxSplit(label->GetLabelText(), wxT('\n'), wxT('\0'))) {
+        wxCoord w = 0, h = 0;
+        dc.GetTextExtent(line.empty() ? wxString(wxT(" ")) : line, &w, &h);
+        lineHeight = std::max(lineHeight, static_cast<int>(h));
+        const int needed = width > 0 ? static_cast<int>((w + width - 1) / width) : 1;
+        lines += needed > 1 ? needed + 1 : 1;
+    }
+    label->SetMinSize(wxSize(width, std::max({natural, unwrapped.y, lines * lineHeight})));
 }
 
 void RealEndProcess(int status) { std::exit(status); }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/stockitem.h>
@@ -153,3 +154,26 @@ TEST(JapaneseLabels, ChosenWhateverTheDesktopLanguage)
 }
 
 }  // namespace
+
+// A hand-back address is long, unbroken and holds "&": the box shows all of it,
+// character for character, so the user can open it by hand.
+TEST(MessageBoxText, ALongAddressIsShownWholeWithItsAmpersands)
+{
+    const wxString address = wxT("http://127.0.0.1:35105/tolvane/svh?reqkey=") + wxString(wxT('k'), 160) +
+                             wxT("&toid=w.WRtnResult&cl=sa");
+    const wxString text = wxT("ブラウザを起動できませんでした。\n次のアドレスをブラウザで開いて下さい。\n\n") + address;
+    MessageDialog box(nullptr, text, wxT("メッセージ"), wxOK | wxICON_EXCLAMATION);
+    wxStaticText* label = nullptr;
+    for (wxWindow* child : box.GetChildren())
+        if (auto* l = dynamic_cast<wxStaticText*>(child)) label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetLabelText(), text);
+    wxClientDC dc(label);
+    dc.SetFont(label->GetFont());
+    const wxSize wide = dc.GetTextExtent(address);
+    const int width = label->GetMinSize().x;
+    ASSERT_GT(width, 0);
+    // Three short lines and the address wrapped at the label's width.
+    const int needed = 3 + (wide.x + width - 1) / width;
+    EXPECT_GE(label->GetMinSize().y, needed * wide.y);
+}
