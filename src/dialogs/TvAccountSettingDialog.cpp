@@ -1,4 +1,5 @@
 #include "dialogs/TvAccountSettingDialog.h"
+#include "dialogs/HandBackEnd.h"
 
 #include "base/Scaling.h"
 #include "base/Settings.h"
@@ -60,7 +61,7 @@ void TvAccountSettingDialog::m_btnLoginOnButtonClick(wxCommandEvent&)
         TV_TRACE("loggedOn = %d, requestSent = %d", loggedOn, requestSent);
         if (asdp.removeHistory && requestSent) RemoveFromHistory();
         if (loggedOn) {
-            Seams::EndProcess(0);
+            EndAfterHandBack(this);
             return;
         }
     }

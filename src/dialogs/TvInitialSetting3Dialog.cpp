@@ -1,4 +1,5 @@
 #include "dialogs/TvInitialSetting3Dialog.h"
+#include "dialogs/HandBackEnd.h"
 
 #include "base/Trace.h"
 #include "dialogs/CloseGuard.h"
@@ -52,7 +53,9 @@ void TvInitialSetting3Dialog::m_btnStartOnButtonClick(wxCommandEvent&)
     if (ExecLogon(is3dp.url, is3dp.urlSve, is3dp.urlSvh, is3dp.userId, is3dp.password, is3dp.reqkey,
                   is3dp.keyVersion, requestSent, errMsg)) {
         SetReturnCode(kInitialSettingDone);
-        Seams::EndProcess(0);
+        // Without a browser the pages close as after any finished setting
+        // and the login dialog stays.
+        EndAfterHandBack(this, kInitialSettingDone);
         return;
     }
     TV_TRACE("logon failed, requestSent = %d", requestSent);

@@ -1,4 +1,5 @@
 #include "dialogs/TvLoginDialog.h"
+#include "dialogs/HandBackEnd.h"
 
 #include "base/Scaling.h"
 #include "base/Settings.h"
@@ -136,15 +137,7 @@ void TvLoginDialog::Login()
         settings.saveUserInfo = m_chkStoreUserInfo->GetValue();
         settings.defaultUserId = settings.saveUserInfo ? userId : wxString();
         if (!WriteTvProgSettings(settings)) TV_TRACE("Error: settings could not be written.");
-        if (LastBrowserStartFailed()) {
-            // The user was shown the hand-back address to open by hand; the
-            // client stays, so the address and the main window are not lost.
-            TV_TRACE("no browser started: the client stays open");
-            if (IsModal()) EndModal(wxID_OK);
-            else Hide();
-            return;
-        }
-        Seams::EndProcess(0);
+        EndAfterHandBack(this);
         return;
     }
     TV_TRACE("logon failed, requestSent = %d", requestSent);

@@ -1,4 +1,5 @@
 #include "dialogs/TvTerminalRegistrationDialog.h"
+#include "dialogs/HandBackEnd.h"
 
 #include "base/Scaling.h"
 #include "base/Settings.h"
@@ -84,7 +85,7 @@ void TvTerminalRegistrationDialog::m_btnRegistrationOnButtonClick(wxCommandEvent
         }
     }
     if (registered) {
-        Seams::EndProcess(0);
+        EndAfterHandBack(this);
         return;
     }
     TV_TRACE("registration failed, sent = %d", sent);
