@@ -318,3 +318,21 @@ TEST_F(AccountSettingDialogTest, BusyWhileTheLogonRunsAndASecondClickStartsNothi
     EXPECT_TRUE(d->m_btnLogin->IsEnabled());
     EXPECT_TRUE(d->m_btnClose->IsEnabled());
 }
+
+TEST_F(AccountSettingDialogTest, LogonWithoutAnyBrowserKeepsTheClient)
+{
+    const std::string address = AccountAddress();
+    const LogonPage page = FetchLogonPage(service_->baseUrl(), "/tolvane/svh?toid=account");
+    std::unique_ptr<AccountProbe, Destroyer> d(new AccountProbe(nullptr));
+    d->PrepareDialog(wxString::FromUTF8(address), page.url, page.json, true);
+    d->Show();
+    seams.browserResult = false;
+    d->m_txtUserID->ChangeValue(wxT("taro"));
+    d->m_txtPassword->ChangeValue(wxT("taro-pass1"));
+    d->ClickLogin();
+    // The hand-back address is shown to be opened by hand; nothing ends the program.
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_NE(seams.messages[0].text.Find(wxT("toid=w.WRtnResult")), wxNOT_FOUND);
+    EXPECT_TRUE(seams.endStatuses.empty());
+    EXPECT_FALSE(d->IsShown());
+}
