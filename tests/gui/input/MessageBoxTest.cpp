@@ -59,6 +59,11 @@ int ShowThroughSeam(const wxString& text, long style, int key, Shown& shown)
             Collect(box, shown);
             Settle();
             wxUIActionSimulator sim;
+            // With no window manager, a test before may have left the X focus on
+            // the root window, which hands keys to the window under the pointer.
+            const wxRect area = box->GetScreenRect();
+            sim.MouseMove(area.GetLeft() + area.GetWidth() / 2, area.GetTop() + 10);
+            Settle();
             sim.Char(key);
             WaitFor([box] { return !box->IsModal(); });
             if (box->IsModal()) box->EndModal(kStillOpen);
