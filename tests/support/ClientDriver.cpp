@@ -94,11 +94,13 @@ std::string WriteRecordingBrowser(const std::string& folder, const std::string& 
     return browser;
 }
 
-ClientProcess::ClientProcess()
+ClientProcess::ClientProcess(const std::vector<std::string>& args)
 {
     std::string path = BinDir() + "/TolvaneStandaloneClient";
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ), 0) << path;
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), environ), 0) << path;
 }
 
 ClientProcess::~ClientProcess()

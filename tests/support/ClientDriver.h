@@ -29,7 +29,8 @@ std::string WriteRecordingBrowser(const std::string& folder, const std::string& 
 /// The client started as a user starts it, with the test's environment.
 class ClientProcess {
 public:
-    ClientProcess();
+    /// Started with `args` after the program name (none: as from a desktop menu).
+    explicit ClientProcess(const std::vector<std::string>& args = {});
     ~ClientProcess();
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;

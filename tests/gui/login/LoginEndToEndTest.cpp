@@ -4,6 +4,7 @@
 // started at the service's hand-back address and the client ends with 0.
 #include "../../integration/logon/LogonFixture.h"
 #include "base/Settings.h"
+#include "support/ClientDriver.h"
 #include "support/HttpFixtures.h"
 #include "support/ServiceProcess.h"
 
@@ -25,126 +26,9 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 using namespace Tolvane;
 using namespace Tolvane::Testing;
-
-namespace {
-
-// Runs a tool to its end and returns what it printed.
-std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr)
-{
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return std::string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while (rc == 0 && (n = read(fds[0], buf, sizeof(buf))) > 0) out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int st = -1;
-    if (rc == 0) waitpid(pid, &st, 0);
-    if (status) *status = st;
-    return out;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) out.push_back(line);
-    return out;
-}
-
-void Xdo(const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv{"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    int status = -1;
-    RunTool(argv, &status);
-    EXPECT_EQ(status, 0) << args[0];
-}
-
-// The client started as a user starts it, with the test's environment.
-class ClientProcess {
-public:
-    explicit ClientProcess(const std::vector<std::string>& args = {})
-    {
-        const char* bin = std::getenv("TOLVANE_BIN_DIR");
-        std::string path = std::string(bin ? bin : "build/bin") + "/TolvaneStandaloneClient";
-        std::vector<char*> argv{const_cast<char*>(path.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), environ), 0) << path;
-    }
-    ~ClientProcess()
-    {
-        if (Running()) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Visible top-level windows of the client.
-    std::vector<std::string> Windows() const
-    {
-        return Lines(RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_)}));
-    }
-    // Waits until the client shows a window that is not among `known`; empty
-    // when the client ended first or never shows one.
-    std::string NewWindow(const std::vector<std::string>& known)
-    {
-        for (int i = 0; i < 600 && Running(); ++i) {
-            for (const std::string& w : Windows())
-                if (std::find(known.begin(), known.end(), w) == known.end()) return w;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return std::string();
-    }
-    // Exit status once the client has ended on its own; -999 when it does not.
-    int Wait()
-    {
-        for (int i = 0; i < 600 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return exitStatus_;
-    }
-
-private:
-    bool Running()
-    {
-        if (pid_ <= 0 || ended_) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-        ended_ = true;
-        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -998;
-        return false;
-    }
-
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    int exitStatus_ = -999;
-};
-
-std::string WaitForFile(const std::string& path)
-{
-    for (int i = 0; i < 300; ++i) {
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0) return ReadFile(path);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return std::string();
-}
-
-}  // namespace
 
 TEST(LoginEndToEnd, TypedAddressToBrowserAtTheHandBack)
 {
