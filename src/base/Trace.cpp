@@ -12,7 +12,8 @@ namespace Tolvane {
 // (and a thread's own flag) can silence it: its level threshold is not asked,
 // because the toolkit's own entry lowers it to the info level outside debug
 // builds, which would leave the installed client without a single record.
-bool TraceEnabled() { return wxLog::IsEnabled(); }
+// A record nobody hears is not even formatted: it would be discarded anyway.
+bool TraceEnabled() { return wxLog::IsEnabled() && Platform::TraceListening(); }
 
 std::string QualifiedFunctionName(const char* pretty)
 {

@@ -13,7 +13,8 @@
 namespace Tolvane {
 
 /// True unless the toolkit's logging flag is off (wxLog::EnableLogging(false),
-/// wxLogNull); records are sent whatever the toolkit's level threshold.
+/// wxLogNull) and a viewer listens; records are sent whatever the toolkit's
+/// level threshold.
 bool TraceEnabled();
 
 /// Fills and sends one record. `prettyFunction` is the compiler's decorated

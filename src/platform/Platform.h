@@ -38,6 +38,10 @@ struct TraceRecord {
 
 /// Path of the per-user trace socket (folder created with mode 0700).
 std::string TraceSocketPath();
+/// Whether a viewer listens on the trace socket. Cheap enough to ask before
+/// every record: while nobody listens the socket is looked for at most every
+/// quarter of a second (at once when its address changes).
+bool TraceListening();
 /// Sends one record to the trace socket; discarded when nobody listens.
 void TraceSend(const TraceRecord& record);
 /// Serialised form of a record (one datagram) and its inverse, shared with the viewer.

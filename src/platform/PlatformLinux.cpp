@@ -238,27 +238,71 @@ bool DecodeTraceRecord(const std::string& d, TraceRecord& r)
     return true;
 }
 
-void TraceSend(const TraceRecord& record)
+namespace {
+
+// How often an unheard trace asks again whether a viewer has come: a viewer
+// started now sees the records from at most this long after it began listening.
+constexpr long long kListenerCheckMs = 250;
+
+long long MonotonicMs()
 {
-    static TraceSocket sock;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+struct TraceChannel {
+    TraceSocket sock;
+    std::string lastRuntime, lastTmp;
+    bool prepared = false;
+    long long nextCheckMs = 0;
+
     // The address is worked out again only when the variables it comes from
-    // change, so a record costs no more than its encoding and one send.
-    static std::string lastRuntime, lastTmp;
-    static bool prepared = false;
-    const char* rt = std::getenv("XDG_RUNTIME_DIR");
-    const char* tmp = std::getenv("TMPDIR");
-    if (!prepared || lastRuntime != (rt ? rt : "") || lastTmp != (tmp ? tmp : "")) {
+    // change, so a record costs no more than its encoding and one send; a
+    // changed address is asked about at once.
+    void FollowEnvironment()
+    {
+        const char* rt = std::getenv("XDG_RUNTIME_DIR");
+        const char* tmp = std::getenv("TMPDIR");
+        if (prepared && lastRuntime == (rt ? rt : "") && lastTmp == (tmp ? tmp : "")) return;
         lastRuntime = rt ? rt : "";
         lastTmp = tmp ? tmp : "";
         prepared = true;
+        nextCheckMs = 0;
         sock.Prepare(TraceSocketPath());
     }
-    if (!sock.usable) return;
+};
+
+TraceChannel& Channel()
+{
+    static TraceChannel channel;
+    return channel;
+}
+
+}  // namespace
+
+bool TraceListening()
+{
+    TraceChannel& c = Channel();
+    c.FollowEnvironment();
+    if (!c.sock.usable) return false;
+    if (c.sock.connected) return true;
+    const long long now = MonotonicMs();
+    if (now < c.nextCheckMs) return false;
+    c.nextCheckMs = now + kListenerCheckMs;
+    return c.sock.Connect();
+}
+
+void TraceSend(const TraceRecord& record)
+{
+    TraceChannel& c = Channel();
+    c.FollowEnvironment();
+    if (!c.sock.usable) return;
     std::string datagram = EncodeTraceRecord(record);
     // A datagram larger than the socket takes is cut rather than lost.
     constexpr size_t kMaxDatagram = 60 * 1024;
     if (datagram.size() > kMaxDatagram) datagram.resize(kMaxDatagram);
-    sock.Send(datagram);
+    c.sock.Send(datagram);
 }
 
 std::uint64_t CurrentThreadId() { return static_cast<std::uint64_t>(syscall(SYS_gettid)); }

@@ -62,6 +62,7 @@ public:
         if (err_ >= 0) close(err_);
     }
     bool started() const { return pid_ > 0; }
+    int outFd() const { return out_; }
 
     /// Reads the stream until `text` appears in it or the stream ends. The
     /// deadline only keeps a broken viewer from hanging the suite.
@@ -173,6 +174,35 @@ TEST_F(TraceViewer, StartsAfterAViewerThatWasKilled)
     ASSERT_TRUE(next.WaitFor(false, "listening")) << next.err();
     TV_TRACE("after restart");
     EXPECT_TRUE(next.WaitFor(true, "after restart\n")) << next.out();
+}
+
+// A viewer started while the client already traces (and has found nobody
+// listening) gets the records from shortly after it began listening on, and
+// from then on every one of them.
+TEST_F(TraceViewer, ViewerStartedLaterGetsTheLaterRecords)
+{
+    for (int i = 0; i < 10; ++i) TV_TRACE("unheard %d", i);
+    Viewer viewer;
+    ASSERT_TRUE(viewer.WaitFor(false, "listening")) << viewer.err();
+    int first = -1;
+    for (int i = 0; i < 2000 && first < 0; ++i) {
+        TV_TRACE("record %d.", i);
+        usleep(5000);
+        pollfd p{viewer.outFd(), POLLIN, 0};
+        if (poll(&p, 1, 0) > 0 && viewer.WaitFor(true, "record ")) first = i;
+    }
+    ASSERT_GE(first, 0) << "no record reached the viewer";
+    for (int i = first + 1; i <= first + 50; ++i) TV_TRACE("record %d.", i);
+    ASSERT_TRUE(viewer.WaitFor(true, "record " + std::to_string(first + 50) + ".")) << viewer.out();
+    // Nothing lost once it was heard: every number after the first seen is there, in order.
+    const std::string& out = viewer.out();
+    size_t at = out.find("record ");
+    const int seen = std::stoi(out.substr(at + 7));
+    for (int i = seen; i <= first + 50; ++i) {
+        at = out.find("record " + std::to_string(i) + ".", at);
+        ASSERT_NE(at, std::string::npos) << i << "\n" << out;
+    }
+    EXPECT_EQ(out.find("unheard"), std::string::npos);
 }
 
 TEST_F(TraceViewer, RefusesAFolderOthersCanEnter)

@@ -139,6 +139,27 @@ TEST(Trace, DisabledLoggingSkipsFormatting)
     EXPECT_EQ(formatted, 0);
 }
 
+TEST(Trace, UnheardRecordsAreNotFormatted)
+{
+    int formatted = 0;
+    auto counted = [&formatted]() {
+        ++formatted;
+        return wxString(wxT("x"));
+    };
+    {
+        Testing::TempDir dir;
+        Testing::ScopedEnv env("XDG_RUNTIME_DIR", dir.path().c_str());
+        for (int i = 0; i < 100; ++i) TV_TRACE("v = %s", counted());
+        EXPECT_EQ(formatted, 0);
+    }
+    Listener l;  // a viewer at a new address is asked about at once
+    TV_TRACE("v = %s", counted());
+    EXPECT_EQ(formatted, 1);
+    Platform::TraceRecord r;
+    ASSERT_TRUE(l.Next(r));
+    EXPECT_EQ(r.message, wxT("v = x\r\n"));
+}
+
 TEST(Trace, QualifiedFunctionNames)
 {
     const std::pair<const char*, const char*> cases[] = {
