@@ -4,6 +4,7 @@
 #include "base/Trace.h"
 #include "transport/Regex.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -17,6 +18,104 @@ bool Contains(std::string_view page, std::string_view needle)
 }
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The manager site's four patterns ("<meta.+URL=.+svh\?toid=a\.Welcome\"" and
+// the like, ignoring case, "." matching anything) only ask whether three
+// markers occur in order with something between them. The earliest opening
+// and the earliest key after it leave the most room for the target, so the
+// answer takes the first opening, the first key after it and the last target:
+// a few searches that each stop at their find, rather than an automaton
+// stepping through every byte of the page.
+
+// Length of the marker (lower case) at i in the page, letters in either case;
+// npos when it is not there. An "s" also stands for the long s U+017F, which
+// Unicode case folding (as the regular-expression engine applies it) counts
+// as an s.
+size_t FoldedLength(std::string_view page, size_t i, std::string_view marker)
+{
+    const size_t start = i;
+    for (const char m : marker) {
+        if (i >= page.size()) return std::string_view::npos;
+        const char c = page[i];
+        const bool letter = m >= 'a' && m <= 'z';
+        if (c == m || (letter && c == m - 'a' + 'A')) {
+            ++i;
+        } else if (m == 's' && i + 1 < page.size() && static_cast<unsigned char>(c) == 0xC5 &&
+                   static_cast<unsigned char>(page[i + 1]) == 0xBF) {
+            i += 2;
+        } else {
+            return std::string_view::npos;
+        }
+    }
+    return i - start;
+}
+
+constexpr size_t kNone = std::string_view::npos;
+
+// First index at or after `from` where the marker starts. Its byte at
+// `anchor` is no letter, so a plain byte search finds the candidates; the
+// marker's letters before the anchor hold no "s", so each has one byte.
+size_t FindFolded(std::string_view page, size_t from, std::string_view marker, size_t anchor)
+{
+    const char a = marker[anchor];
+    size_t at = from + anchor;
+    while (at < page.size()) {
+        const void* hit = std::memchr(page.data() + at, a, page.size() - at);
+        if (hit == nullptr) return kNone;
+        const size_t p = static_cast<size_t>(static_cast<const char*>(hit) - page.data());
+        if (FoldedLength(page, p - anchor, marker) != kNone) return p - anchor;
+        at = p + 1;
+    }
+    return kNone;
+}
+
+struct ManagerLinks {
+    bool metaToWelcome = false, anchorToWelcome = false, metaToLogin = false, anchorToLogin = false;
+};
+
+ManagerLinks FindManagerLinks(std::string_view page)
+{
+    // Earliest openings, then the earliest key one character or more past each.
+    const size_t meta = FindFolded(page, 0, "<meta", 0);
+    const size_t anchor = FindFolded(page, 0, "<a", 0);
+    constexpr std::string_view kUrl = "url=", kHref = "href=";
+    const size_t url = meta == kNone ? kNone : FindFolded(page, meta + 6, kUrl, kUrl.size() - 1);
+    const size_t href = anchor == kNone ? kNone : FindFolded(page, anchor + 3, kHref, kHref.size() - 1);
+    // A target counts when it starts one character or more past the key.
+    const size_t urlBound = url == kNone ? kNone : url + kUrl.size() + 1;
+    const size_t hrefBound = href == kNone ? kNone : href + kHref.size() + 1;
+    const size_t lowest = std::min(urlBound, hrefBound);
+    if (lowest == kNone) return ManagerLinks{};
+
+    // Latest targets, from the end back to the lowest start that can count:
+    // "svh?toid=" (the "s" possibly the long s) before "a.welcome\"" or "login\"".
+    size_t welcome = kNone, login = kNone;
+    size_t end = page.size();
+    while (end > lowest && (welcome == kNone || login == kNone)) {
+        const void* hit = memrchr(page.data() + lowest, '?', end - lowest);
+        if (hit == nullptr) break;
+        const size_t q = static_cast<size_t>(static_cast<const char*>(hit) - page.data());
+        end = q;
+        if (q < 3 || FoldedLength(page, q - 2, "vh?toid=") == kNone) continue;
+        size_t start;
+        if (FoldedLength(page, q - 3, "s") == 1)
+            start = q - 3;
+        else if (q >= 4 && FoldedLength(page, q - 4, "s") == 2)
+            start = q - 4;
+        else
+            continue;
+        const size_t rest = q + 6;  // just past "toid="
+        if (welcome == kNone && FoldedLength(page, rest, "a.welcome\"") != kNone) welcome = start;
+        if (login == kNone && FoldedLength(page, rest, "login\"") != kNone) login = start;
+    }
+    auto reaches = [](size_t target, size_t bound) { return target != kNone && bound != kNone && target >= bound; };
+    ManagerLinks links;
+    links.metaToWelcome = reaches(welcome, urlBound);
+    links.anchorToWelcome = reaches(welcome, hrefBound);
+    links.metaToLogin = reaches(login, urlBound);
+    links.anchorToLogin = reaches(login, hrefBound);
+    return links;
+}
 
 std::string_view Utf8View(const wxScopedCharBuffer& buffer)
 {
@@ -82,14 +181,8 @@ bool IsTolvaneGatewaySite(std::string_view page)
 bool IsTolvaneManagerSite(std::string_view page)
 {
     if (!Contains(page, "<title>[Tolvane]</title>")) return false;
-    // One pass over the page answers all four patterns.
-    static const PosixRegexSet patterns({R"(<meta.+URL=.+svh\?toid=a\.Welcome\")",
-                                         R"(<a.+href=.+svh\?toid=a\.Welcome\")",
-                                         R"(<meta.+URL=.+svh\?toid=login\")",
-                                         R"(<a.+href=.+svh\?toid=login\")"},
-                                        PosixRegex::IgnoreCase);
-    const std::vector<bool> m = patterns.MatchEach(page);
-    return (m[0] && m[1]) || (m[2] && m[3]);
+    const ManagerLinks links = FindManagerLinks(page);
+    return (links.metaToWelcome && links.anchorToWelcome) || (links.metaToLogin && links.anchorToLogin);
 }
 
 bool IsLogonProcPage(std::string_view page)

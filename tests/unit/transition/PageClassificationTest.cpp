@@ -1,8 +1,11 @@
 #include "exchanges/TransitionPages.h"
+#include "transport/Regex.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace Tolvane;
 
@@ -140,4 +143,55 @@ TEST(PageClassification, LargeManagerPagesStillMatch)
               TargetPageManagerSite);
     EXPECT_EQ(ClassifyTargetPage(Manager("login", "login") + filler), TargetPageManagerSite);
     EXPECT_EQ(ClassifyTargetPage("<title>[Tolvane]</title>" + filler), TargetPageOrdinary);
+}
+
+// The manager site's recogniser against the four patterns as the regular-
+// expression engine reads them (leftmost-longest, "." matching line breaks,
+// letter case ignored with Unicode folding): pages put together from the
+// patterns' pieces, near misses and the characters between them, so every
+// order, overlap and missing gap occurs.
+TEST(PageClassification, ManagerSiteAgreesWithItsPatterns)
+{
+    const PosixRegexSet patterns({R"(<meta.+URL=.+svh\?toid=a\.Welcome\")", R"(<a.+href=.+svh\?toid=a\.Welcome\")",
+                                  R"(<meta.+URL=.+svh\?toid=login\")", R"(<a.+href=.+svh\?toid=login\")"},
+                                 PosixRegex::IgnoreCase);
+    ASSERT_TRUE(patterns.IsValid());
+    auto byPatterns = [&](const std::string& page) {
+        const std::vector<bool> m = patterns.MatchEach(page);
+        return (m[0] && m[1]) || (m[2] && m[3]);
+    };
+    const std::string title = "<title>[Tolvane]</title>";
+    // Openings, keys, targets and what may stand between them; a piece list
+    // per slot, so that the pieces mostly come in an order that can match.
+    const std::vector<std::vector<std::string>> slots = {
+        {"<meta", "<META ", "<Meta", "<a", "<A ", "<ab", "<", "", "URL="},
+        {"URL=", "url=", "Url =", "href=", "HREF=", "hre f=", "", "<a", "="},
+        {"svh?toid=login\"", "SVH?TOID=LOGIN\"", "\xC5\xBFvh?toid=login\"", "svh?toid=a.Welcome\"",
+         "Svh?toId=A.WELCOME\"", "\xC5\xBFvh?toid=a.welcome\"", "svh?toid=loginx", "svh?toid=aXwelcome\"",
+         "vh?toid=login\"", "svh?", "?", ""},
+    };
+    const std::vector<std::string> between = {"", "", "x", " ", "\n", "\xE4\xBE\x8B", "\xC5\xBF", "s", "K",
+                                              "\xE2\x84\xAA", "?", "=", "\"", "<"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int managers = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string page = title;
+        const int count = 6 + static_cast<int>(next() % 10);
+        for (int k = 0; k < count; ++k) {
+            const std::vector<std::string>& slot = slots[(k + next() % 4 / 3) % slots.size()];
+            page += slot[next() % slot.size()];
+            page += between[next() % between.size()];
+        }
+        const bool expected = byPatterns(page);
+        managers += expected ? 1 : 0;
+        ASSERT_EQ(ClassifyTargetPage(page) == TargetPageManagerSite, expected) << page;
+        ASSERT_EQ(IsTolvaneManagerSite(wxString::FromUTF8(page)), expected) << page;
+    }
+    // Both answers occur often enough for the comparison to mean something.
+    EXPECT_GT(managers, 100);
+    EXPECT_LT(managers, 19000);
 }
