@@ -62,6 +62,12 @@ constexpr long kProgramTimeLimitMs = 30000;
 ProgramResult RunProgram(const std::vector<std::string>& argv, OutputCapture capture,
                          long timeLimitMs = kProgramTimeLimitMs);
 
+/// Runs several programs as RunProgram does, all at once: for independent
+/// queries whose answers do not depend on each other's timing. The time limit
+/// counts from the start of the batch; results in the order of the commands.
+std::vector<ProgramResult> RunPrograms(const std::vector<std::vector<std::string>>& commands,
+                                       OutputCapture capture, long timeLimitMs = kProgramTimeLimitMs);
+
 /// Creates a new file in the temporary folder with mode 0600 (never an existing
 /// one or a link), writes content and closes it. Returns its path, or empty on
 /// failure (no file is left behind then).

@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,20 +135,36 @@ std::string ResolveProgram(const std::string& name)
     return IsExecutableFile(own) ? own : std::string();
 }
 
-ProgramResult RunProgram(const std::vector<std::string>& argv, OutputCapture capture, long timeLimitMs)
-{
+namespace {
+
+// One started program of a batch.
+struct Running {
     ProgramResult result;
+    std::string program;
+    pid_t pid = -1;
+    Fd readEnd;
+    bool timedOut = false;
+};
+
+// Starts argv[0] with its output on a pipe; on failure the result says which
+// step failed and nothing is left running.
+void Start(const std::vector<std::string>& argv, OutputCapture capture, Running& run)
+{
+    ProgramResult& result = run.result;
     if (argv.empty()) {
-        return Fail(result, "CreateProcess is Error!", "no program");
+        Fail(result, "CreateProcess is Error!", "no program");
+        return;
     }
-    const std::string program = ResolveProgram(argv[0]);
-    if (program.empty()) {
-        return Fail(result, "CreateProcess is Error!", argv[0] + ": not found");
+    run.program = ResolveProgram(argv[0]);
+    if (run.program.empty()) {
+        Fail(result, "CreateProcess is Error!", argv[0] + ": not found");
+        return;
     }
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
-        return Fail(result, "CreatePipe is Error!", std::strerror(errno));
+        Fail(result, "CreatePipe is Error!", std::strerror(errno));
+        return;
     }
     Fd readEnd(ends[0]);
     Fd writeEnd(ends[1]);
@@ -156,7 +173,8 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, OutputCapture cap
     if (!fa.ok || posix_spawn_file_actions_adddup2(&fa.actions, writeEnd.fd, STDOUT_FILENO) != 0 ||
         (capture == OutputCapture::StdoutAndStderr &&
          posix_spawn_file_actions_adddup2(&fa.actions, writeEnd.fd, STDERR_FILENO) != 0)) {
-        return Fail(result, "CreateProcess is Error!", "file actions");
+        Fail(result, "CreateProcess is Error!", "file actions");
+        return;
     }
 
     std::vector<char*> args;
@@ -169,80 +187,146 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, OutputCapture cap
     SpawnAttributes sa;
     if (!sa.ok || posix_spawnattr_setflags(&sa.attr, POSIX_SPAWN_SETPGROUP) != 0 ||
         posix_spawnattr_setpgroup(&sa.attr, 0) != 0) {
-        return Fail(result, "CreateProcess is Error!", "spawn attributes");
+        Fail(result, "CreateProcess is Error!", "spawn attributes");
+        return;
     }
 
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &fa.actions, &sa.attr, args.data(), environ);
+    const int rc = posix_spawn(&run.pid, run.program.c_str(), &fa.actions, &sa.attr, args.data(), environ);
     if (rc != 0) {
-        return Fail(result, "CreateProcess is Error!", program + ": " + std::strerror(rc));
+        run.pid = -1;
+        Fail(result, "CreateProcess is Error!", run.program + ": " + std::strerror(rc));
+        return;
     }
     result.started = true;
-    // Only the child may hold the write end now, or the reads below never see the end.
+    // Only the child may hold the write end now, or the reads never see the end.
     writeEnd.Close();
+    run.readEnd.fd = readEnd.fd;
+    readEnd.fd = -1;
+}
 
-    // Drain while the child runs: a child whose output outgrows the pipe
-    // buffer would otherwise block in write() and never end. A tool that
-    // never ends (or leaves a child holding the pipe) must not freeze the
-    // caller: past the deadline the whole group is ended.
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
-    bool timedOut = false;
+using Clock = std::chrono::steady_clock;
+
+long MsLeft(Clock::time_point deadline)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+}
+
+// Drains every pipe while the programs run: a child whose output outgrows the
+// pipe buffer would otherwise block in write() and never end. A pipe still
+// open at the deadline marks its program as hung.
+void Drain(std::vector<Running>& runs, Clock::time_point deadline)
+{
     char buf[1024];
+    std::vector<pollfd> fds;
+    std::vector<Running*> owners;
     for (;;) {
-        const long left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            timedOut = true;
-            break;
+        fds.clear();
+        owners.clear();
+        for (Running& run : runs) {
+            if (run.readEnd.fd < 0) continue;
+            fds.push_back(pollfd{run.readEnd.fd, POLLIN, 0});
+            owners.push_back(&run);
         }
-        pollfd pfd{readEnd.fd, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<long>(left, INT_MAX)));
+        if (fds.empty()) return;
+        const long left = MsLeft(deadline);
+        if (left <= 0) {
+            for (Running* run : owners) run->timedOut = true;
+            return;
+        }
+        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long>(left, INT_MAX)));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) break;
-        if (ready == 0) continue;  // the deadline is checked above
-        const ssize_t n = ::read(readEnd.fd, buf, sizeof buf);
-        if (n > 0) {
-            result.output.append(buf, static_cast<size_t>(n));
-        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        } else {
-            break;
+        if (ready < 0) {
+            for (Running* run : owners) run->readEnd.Close();
+            return;
+        }
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            Running& run = *owners[i];
+            const ssize_t n = ::read(run.readEnd.fd, buf, sizeof buf);
+            if (n > 0)
+                run.result.output.append(buf, static_cast<size_t>(n));
+            else if (!(n < 0 && (errno == EINTR || errno == EAGAIN)))
+                run.readEnd.Close();
         }
     }
-    readEnd.Close();
+}
 
-    // The pipe can also close before the tool ends (a tool that closes its
-    // output and goes on): its end is awaited within the same deadline.
+// Waits up to ms for the child to end: on a process descriptor when the
+// system has them, so the end is seen the moment it comes, else in short steps.
+void AwaitEnd(pid_t pid, long ms)
+{
+#ifdef SYS_pidfd_open
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        pollfd p{pidfd, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::min<long>(ms, INT_MAX)));
+        ::close(pidfd);
+        return;
+    }
+#endif
+    (void)ms;
+    ::usleep(1000);
+}
+
+// The pipe can also close before the tool ends (a tool that closes its output
+// and goes on): its end is awaited within the same deadline.
+void Reap(Running& run, Clock::time_point deadline, long timeLimitMs)
+{
+    ProgramResult& result = run.result;
     int status = 0;
     pid_t w;
     for (;;) {
-        if (timedOut) {
-            ::kill(-pid, SIGKILL);
+        if (run.timedOut) {
+            ::kill(-run.pid, SIGKILL);
             result.output.clear();
         }
-        w = ::waitpid(pid, &status, timedOut ? 0 : WNOHANG);
+        w = ::waitpid(run.pid, &status, run.timedOut ? 0 : WNOHANG);
         if (w < 0 && errno == EINTR) continue;
         if (w != 0) break;
-        if (Clock::now() >= deadline) {
-            timedOut = true;
+        const long left = MsLeft(deadline);
+        if (left <= 0) {
+            run.timedOut = true;
             continue;
         }
-        ::usleep(1000);
+        AwaitEnd(run.pid, left);
     }
-    if (w != pid) {
-        return Fail(result, "WaitResult:WAIT_FAILED", std::strerror(errno));
+    if (w != run.pid) {
+        Fail(result, "WaitResult:WAIT_FAILED", std::strerror(errno));
+        return;
     }
-    if (timedOut) {
-        return Fail(result, "WaitResult:WAIT_TIMEOUT",
-                    program + ": no end within " + std::to_string(timeLimitMs) + " ms");
+    if (run.timedOut) {
+        Fail(result, "WaitResult:WAIT_TIMEOUT", run.program + ": no end within " + std::to_string(timeLimitMs) + " ms");
+        return;
     }
     result.waited = true;
     if (WIFEXITED(status))
         result.exitStatus = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.exitStatus = 128 + WTERMSIG(status);
-    return result;
+}
+
+}  // namespace
+
+std::vector<ProgramResult> RunPrograms(const std::vector<std::vector<std::string>>& commands,
+                                       OutputCapture capture, long timeLimitMs)
+{
+    std::vector<Running> runs(commands.size());
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
+    for (size_t i = 0; i < commands.size(); ++i) Start(commands[i], capture, runs[i]);
+    Drain(runs, deadline);
+    std::vector<ProgramResult> results;
+    results.reserve(runs.size());
+    for (Running& run : runs) {
+        if (run.pid > 0) Reap(run, deadline, timeLimitMs);
+        results.push_back(std::move(run.result));
+    }
+    return results;
+}
+
+ProgramResult RunProgram(const std::vector<std::string>& argv, OutputCapture capture, long timeLimitMs)
+{
+    return std::move(RunPrograms({argv}, capture, timeLimitMs).front());
 }
 
 std::string WritePrivateTempFile(const std::string& content, const std::string& suffix)

@@ -86,12 +86,11 @@ wxArrayString SplitOutputLines(const wxString& output)
     return wxStringTokenize(output, wxT("\n"), wxTOKEN_STRTOK);
 }
 
-wxString Popen(const wxString& command, const wxString& arguments)
+namespace {
+
+// What one run hands back to the caller, traced and reported as Popen does.
+wxString RunOutput(const Platform::ProgramResult& r)
 {
-    const wxString commandLine = command + wxT(" ") + arguments;
-    TV_TRACE("start. commandLine=%s", commandLine);
-    const Platform::ProgramResult r =
-        Platform::RunProgram(SplitCommandLine(commandLine), Platform::OutputCapture::StdoutAndStderr);
     if (!r.failure.empty()) {
         TV_TRACE("Error: %s (%s)", wxString::FromUTF8(r.failure.c_str()),
                  wxString::FromUTF8(r.detail.c_str()));
@@ -100,6 +99,35 @@ wxString Popen(const wxString& command, const wxString& arguments)
     }
     TV_TRACE("end. exitStatus=%d, bytes=%lu", r.exitStatus, static_cast<unsigned long>(r.output.size()));
     return Platform::FromAnsi(r.output);
+}
+
+}  // namespace
+
+wxString Popen(const wxString& command, const wxString& arguments)
+{
+    const wxString commandLine = command + wxT(" ") + arguments;
+    TV_TRACE("start. commandLine=%s", commandLine);
+    return RunOutput(
+        Platform::RunProgram(SplitCommandLine(commandLine), Platform::OutputCapture::StdoutAndStderr));
+}
+
+std::vector<wxString> PopenAll(const wxString& command, const std::vector<wxString>& argumentLines)
+{
+    std::vector<std::vector<std::string>> commands;
+    commands.reserve(argumentLines.size());
+    for (const wxString& arguments : argumentLines) {
+        const wxString commandLine = command + wxT(" ") + arguments;
+        TV_TRACE("start. commandLine=%s", commandLine);
+        commands.push_back(SplitCommandLine(commandLine));
+    }
+    // Each child is an independent query: running them side by side leaves
+    // every output as it would be alone and the wait that of the slowest.
+    const std::vector<Platform::ProgramResult> results =
+        Platform::RunPrograms(commands, Platform::OutputCapture::StdoutAndStderr);
+    std::vector<wxString> outputs;
+    outputs.reserve(results.size());
+    for (const Platform::ProgramResult& r : results) outputs.push_back(RunOutput(r));
+    return outputs;
 }
 
 bool AppendWmicValue(const wxString& command, const wxString& query, wxString& accumulator,

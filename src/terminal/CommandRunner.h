@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 #include <unordered_map>
+#include <vector>
 
 namespace Tolvane {
 
@@ -24,6 +25,11 @@ using WmicHash = std::unordered_map<wxString, wxString>;
 /// within the tool time limit is ended and counts as a failure. Empty on every
 /// failure (a line on standard error says which).
 wxString Popen(const wxString& command, const wxString& arguments);
+
+/// Popen of one command with several argument lines, all run at once, for
+/// queries that do not depend on each other: the outputs, in the order of the
+/// argument lines, are what one Popen after the other would return.
+std::vector<wxString> PopenAll(const wxString& command, const std::vector<wxString>& argumentLines);
 
 /// Output split at "\n" with empty pieces dropped; other pieces unchanged.
 wxArrayString SplitOutputLines(const wxString& output);

@@ -64,33 +64,52 @@ const Query kSystemManufacturer = {wxT("path Win32_ComputerSystem get Manufactur
 const Query kSystemModel = {wxT("path Win32_ComputerSystem get Model"), wxT("Model")};
 const Query kMemorySerial = {wxT("path CIM_PhysicalMemory get SerialNumber"), wxT("SerialNumber")};
 
-void AppendQueries(std::initializer_list<Query> queries, wxString& id)
+const wxChar* const kSystemDriveQuery = wxT("path Win32_OperatingSystem get SystemDrive");
+
+// The queries of one reading run at once (each is independent of the others)
+// and their outputs are read in the recipe's order, so the identifier is the
+// one that running them one after the other gives.
+std::vector<wxString> RunQueries(const std::vector<Query>& queries, bool withSystemDrive)
 {
-    for (const Query& q : queries) AppendWmicValueV2(kWmic, q.query, q.header, id);
+    std::vector<wxString> lines;
+    for (const Query& q : queries) lines.push_back(q.query);
+    if (withSystemDrive) lines.push_back(kSystemDriveQuery);
+    return PopenAll(kWmic, lines);
+}
+
+void AppendOutputs(const std::vector<Query>& queries, const std::vector<wxString>& outputs, wxString& id)
+{
+    for (size_t i = 0; i < queries.size(); ++i) ReadWmicValueV2(outputs[i], queries[i].header, id);
 }
 
 // The serial number of the disk the system runs from, through the two
-// associations system drive -> partition -> disk.
-void AppendSystemDiskSerial(wxString& id)
+// associations system drive -> partition -> disk; each step's queries run at once.
+void AppendSystemDiskSerial(const wxString& systemDriveOutput, wxString& id)
 {
-    bool added = false;
     wxArrayString drives;
-    GetWmicLines(kWmic, wxT("path Win32_OperatingSystem get SystemDrive"), wxT("SystemDrive"), drives);
-    for (const wxString& line : drives) {
+    ReadWmicLines(systemDriveOutput, wxT("SystemDrive"), drives);
+    std::vector<wxString> partitionQueries;
+    for (const wxString& line : drives)
+        partitionQueries.push_back(wxString::Format(wxT("path Win32_LogicalDisk where (DeviceID='%s') assoc:list "
+                                                        "/AssocClass:Win32_LogicalDiskToPartition "
+                                                        "/ResultClass:Win32_DiskPartition"),
+                                                    StripAscii(line)));
+    const std::vector<wxString> partitionOutputs = PopenAll(kWmic, partitionQueries);
+    std::vector<wxString> diskQueries;
+    for (const wxString& output : partitionOutputs) {
         WmicHash partitions;
-        GetWmicHash(wxString::Format(wxT("path Win32_LogicalDisk where (DeviceID='%s') assoc:list "
-                                         "/AssocClass:Win32_LogicalDiskToPartition "
-                                         "/ResultClass:Win32_DiskPartition"),
-                                     StripAscii(line)),
-                    wxT("DeviceID"), partitions);
+        ReadWmicHash(output, partitions);
         const auto partition = partitions.find(wxT("DeviceID"));
         if (partition == partitions.end()) continue;
+        diskQueries.push_back(wxString::Format(wxT("path Win32_DiskPartition where (DeviceID='%s') assoc:list "
+                                                   "/AssocClass:Win32_DiskDriveToDiskPartition "
+                                                   "/ResultClass:Win32_DiskDrive"),
+                                               StripAscii(partition->second)));
+    }
+    bool added = false;
+    for (const wxString& output : PopenAll(kWmic, diskQueries)) {
         WmicHash disks;
-        GetWmicHash(wxString::Format(wxT("path Win32_DiskPartition where (DeviceID='%s') assoc:list "
-                                         "/AssocClass:Win32_DiskDriveToDiskPartition "
-                                         "/ResultClass:Win32_DiskDrive"),
-                                     StripAscii(partition->second)),
-                    wxT("SerialNumber"), disks);
+        ReadWmicHash(output, disks);
         const auto serial = disks.find(wxT("SerialNumber"));
         if (serial == disks.end()) continue;
         id += StripAscii(serial->second);
@@ -227,10 +246,10 @@ wxString GetPcIdFromWmic(bool sortAll)
     TV_TRACE("start. sortAll=%d", sortAll ? 1 : 0);
     try {
         wxString id;
-        for (const wxChar* q : {wxT("OS get SerialNumber"), wxT("BIOS get Description"),
-                                wxT("BIOS get Manufacturer"), wxT("BIOS get SerialNumber"),
-                                wxT("CPU get ProcessorId")})
-            AppendWmicValue(kWmic, q, id, sortAll);
+        for (const wxString& output :
+             PopenAll(kWmic, {wxT("OS get SerialNumber"), wxT("BIOS get Description"), wxT("BIOS get Manufacturer"),
+                              wxT("BIOS get SerialNumber"), wxT("CPU get ProcessorId")}))
+            ReadWmicValue(output, id, sortAll);
         return id;
     } catch (...) {
         TV_TRACE("Error: exception while reading.");
@@ -242,12 +261,15 @@ wxString GetPcIdFromWmicV2()
 {
     TV_TRACE("start.");
     try {
+        // Known before the queries start, so the system drive's query runs with them.
+        const bool withDisk = GetWinVersion() >= 6.0;
+        const std::vector<Query> queries = {kOsSerial,      kBiosDescription,    kBiosManufacturer, kBiosSerial,
+                                            kProcessorId,   kInstallDate,        kProductNumber,    kProductUuid,
+                                            kSystemManufacturer, kSystemModel, kMemorySerial};
+        const std::vector<wxString> outputs = RunQueries(queries, withDisk);
         wxString id;
-        AppendQueries({kOsSerial, kBiosDescription, kBiosManufacturer, kBiosSerial, kProcessorId,
-                       kInstallDate, kProductNumber, kProductUuid, kSystemManufacturer, kSystemModel,
-                       kMemorySerial},
-                      id);
-        if (GetWinVersion() >= 6.0) AppendSystemDiskSerial(id);
+        AppendOutputs(queries, outputs, id);
+        if (withDisk) AppendSystemDiskSerial(outputs.back(), id);
         return id;
     } catch (...) {
         TV_TRACE("Error: exception while reading.");
@@ -259,13 +281,15 @@ wxString GetPcIdFromWmicV3()
 {
     TV_TRACE("start.");
     try {
-        wxString id;
-        AppendQueries({kBiosManufacturer, kBiosSerial, kProcessorId, kProductNumber, kProductUuid,
-                       kSystemManufacturer, kSystemModel, kMemorySerial},
-                      id);
         const double version = GetWinVersion();
-        if (version < 10.0) AppendQueries({kOsSerial, kInstallDate, kBiosDescription}, id);
-        if (version >= 6.0) AppendSystemDiskSerial(id);
+        const bool withDisk = version >= 6.0;
+        std::vector<Query> queries = {kBiosManufacturer, kBiosSerial,         kProcessorId, kProductNumber,
+                                      kProductUuid,      kSystemManufacturer, kSystemModel, kMemorySerial};
+        if (version < 10.0) queries.insert(queries.end(), {kOsSerial, kInstallDate, kBiosDescription});
+        const std::vector<wxString> outputs = RunQueries(queries, withDisk);
+        wxString id;
+        AppendOutputs(queries, outputs, id);
+        if (withDisk) AppendSystemDiskSerial(outputs.back(), id);
         return id;
     } catch (...) {
         TV_TRACE("Error: exception while reading.");

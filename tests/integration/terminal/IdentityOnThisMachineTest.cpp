@@ -240,3 +240,49 @@ TEST_F(ThisMachine, ScriptsStandInWhenTheToolGivesNothing)
     EXPECT_EQ(GetPcIdFromVbsV3(), raw);
     for (const char* version : {"0", "1", "2", "3"}) ExpectSameRecordTwice(version);
 }
+
+namespace {
+
+// The recipes read one query after the other, as the tool would be asked one
+// at a time: what the readings that run their queries side by side must equal.
+wxString OneAfterAnother(int generation)
+{
+    // kColumnQueries holds the first generation's five queries, then the
+    // later generations' eleven in the order of their table.
+    wxString id;
+    if (generation == 0 || generation == 1) {
+        for (size_t row = 0; row < 5; ++row) AppendWmicValue(wxT("wmic"), kColumnQueries[row].first, id, generation == 1);
+        return id;
+    }
+    // The third generation on a system of version 10: rows 3, 4, 5, 7 to 11.
+    for (size_t row : generation == 2 ? std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}
+                                      : std::vector<size_t>{2, 3, 4, 6, 7, 8, 9, 10})
+        AppendWmicValueV2(wxT("wmic"), kColumnQueries[5 + row].first, kColumnQueries[5 + row].second, id);
+    wxArrayString drives;
+    GetWmicLines(wxT("wmic"), wxT("path Win32_OperatingSystem get SystemDrive"), wxT("SystemDrive"), drives);
+    for (const wxString& line : drives) {
+        WmicHash partitions, disks;
+        GetWmicHash(wxT("path Win32_LogicalDisk where (DeviceID='") + StripAscii(line) +
+                        wxT("') assoc:list /AssocClass:Win32_LogicalDiskToPartition /ResultClass:Win32_DiskPartition"),
+                    wxT("DeviceID"), partitions);
+        if (partitions.count(wxT("DeviceID")) == 0) continue;
+        GetWmicHash(wxT("path Win32_DiskPartition where (DeviceID='") + StripAscii(partitions[wxT("DeviceID")]) +
+                        wxT("') assoc:list /AssocClass:Win32_DiskDriveToDiskPartition /ResultClass:Win32_DiskDrive"),
+                    wxT("SerialNumber"), disks);
+        if (disks.count(wxT("SerialNumber")) != 0) id += StripAscii(disks[wxT("SerialNumber")]);
+    }
+    return id;
+}
+
+}  // namespace
+
+TEST_F(ThisMachine, QueriesSideBySideReadWhatOneAfterAnotherReads)
+{
+    ScopedHelperFolder helpers(BinDir());
+    ASSERT_DOUBLE_EQ(GetWinVersion(), 10.0);
+    EXPECT_EQ(GetPcIdFromWmic(false), OneAfterAnother(0));
+    EXPECT_EQ(GetPcIdFromWmic(true), OneAfterAnother(1));
+    EXPECT_EQ(GetPcIdFromWmicV2(), OneAfterAnother(2));
+    EXPECT_EQ(GetPcIdFromWmicV3(), OneAfterAnother(3));
+    EXPECT_FALSE(OneAfterAnother(3).empty());
+}

@@ -301,6 +301,40 @@ TEST(CommandRunner, ToolThatEndsInTimeKeepsItsOutput)
     EXPECT_EQ(r.output, "late but in time\n");
 }
 
+// Queries run side by side: each output stays whole and with its own command,
+// however the children's writes interleave in time, and a command that cannot
+// start or hangs spoils only its own result.
+TEST(CommandRunner, ProgramsRunAtOnceKeepTheirOwnOutputs)
+{
+    FakeTools tools;
+    tools.Install("wmic",
+                  "case \"$1\" in\n"
+                  "hang) echo partial; exec sleep 600;;\n"
+                  "slow) for i in 1 2 3; do echo \"$2 $i\"; sleep 0.05; done;;\n"
+                  "big) head -c 200000 /dev/zero | tr '\\0' \"$2\"; echo \"$2 done\" >&2;;\n"
+                  "esac");
+    const std::vector<std::vector<std::string>> commands = {
+        {"wmic", "slow", "a"}, {"wmic", "big", "b"}, {"tolvane-no-such-command"},
+        {"wmic", "hang"},      {"wmic", "slow", "c"}};
+    const std::vector<Platform::ProgramResult> r =
+        Platform::RunPrograms(commands, Platform::OutputCapture::StdoutAndStderr, 2000);
+    ASSERT_EQ(r.size(), commands.size());
+    EXPECT_EQ(r[0].output, "a 1\na 2\na 3\n");
+    EXPECT_EQ(r[1].output, std::string(200000, 'b') + "b done\n");
+    EXPECT_FALSE(r[2].started);
+    EXPECT_EQ(r[2].failure, "CreateProcess is Error!");
+    EXPECT_EQ(r[3].failure, "WaitResult:WAIT_TIMEOUT");
+    EXPECT_EQ(r[3].output, "");
+    EXPECT_EQ(r[4].output, "c 1\nc 2\nc 3\n");
+    for (size_t i : {0, 1, 4}) {
+        EXPECT_TRUE(r[i].waited) << i;
+        EXPECT_EQ(r[i].exitStatus, 0) << i;
+    }
+    EXPECT_EQ(PopenAll(wxT("wmic"), {wxT("slow x"), wxT("slow y")}),
+              (std::vector<wxString>{wxT("x 1\nx 2\nx 3\n"), wxT("y 1\ny 2\ny 3\n")}));
+    EXPECT_TRUE(PopenAll(wxT("wmic"), {}).empty());
+}
+
 TEST(CommandRunner, ScriptRunsFromAPrivateFileThatIsRemoved)
 {
     TempDir tmp;

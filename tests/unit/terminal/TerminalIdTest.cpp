@@ -33,9 +33,11 @@ std::vector<std::string> Lines(const std::string& text)
     return out;
 }
 
-// Every query is logged. The query named in "first" starts a new reading; all
-// queries of reading n print the n-th line of "readings" as their value (no
-// output at all when that line is empty). The version query answers "version".
+// Every query is logged. Reading n is the n-th time a query is asked (the
+// queries of one reading run side by side, in no fixed order): it prints the
+// n-th line of "readings" as its value (no output at all when that line is
+// empty). The count of the query named in "first" is the readings made. The
+// version query answers "version".
 class ReadingSequence : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,8 +50,9 @@ protected:
                       "if [ \"$*\" = 'path Win32_OperatingSystem get Version' ]; then\n"
                       "  printf 'Version     \\r\\r\\n%s  \\r\\r\\n\\r\\r\\n' \"$(cat \"$d/version\")\"; exit 0\n"
                       "fi\n"
-                      "n=$(cat \"$d/count\" 2>/dev/null || echo 0)\n"
-                      "if [ \"$*\" = \"$(cat \"$d/first\")\" ]; then n=$((n + 1)); echo $n > \"$d/count\"; fi\n"
+                      "asked=\"$d/asked.$(printf '%s' \"$*\" | cksum | cut -d' ' -f1)\"\n"
+                      "n=$(($(cat \"$asked\" 2>/dev/null || echo 0) + 1)); echo $n > \"$asked\"\n"
+                      "if [ \"$*\" = \"$(cat \"$d/first\")\" ]; then echo $n > \"$d/count\"; fi\n"
                       "v=$(sed -n \"${n}p\" \"$d/readings\")\n"
                       "[ -n \"$v\" ] || exit 1\n"
                       "printf 'Value       \\r\\r\\n%s  \\r\\r\\n\\r\\r\\n' \"$v\"");
@@ -165,9 +168,12 @@ TEST_P(Generation, KeyVersionPicksTheRecipe)
     ASSERT_TRUE(GetWinId(wxString::FromUTF8(c.keyVersion), record));
     const std::vector<std::string> log = Log();
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front(), c.firstQuery);
-    bool installDate = false;
-    for (const std::string& q : log) installDate |= q == "path Win32_OperatingSystem get InstallDate";
+    bool first = false, installDate = false;
+    for (const std::string& q : log) {
+        first |= q == c.firstQuery;
+        installDate |= q == "path Win32_OperatingSystem get InstallDate";
+    }
+    EXPECT_TRUE(first);
     EXPECT_EQ(installDate, c.includesInstallDate);
 }
 
