@@ -100,7 +100,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME ${TOLVANE_PACKAGE})
 # Japanese labels need a CJK font; without one every label is a row of boxes.
-set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic")
+# The HTTP library is loaded at first use rather than linked, so the package
+# tools do not see it: its package is named here.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS
+    "fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic, libcurl4 (>= ${CURL_VERSION_STRING})")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SUGGESTS "tolvane-service")
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION
