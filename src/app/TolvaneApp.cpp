@@ -25,7 +25,9 @@ public:
     {
         TV_TRACE("OnInit");
         wxInitAllImageHandlers();
-        Platform::UseJapaneseLabels();
+        // The toolkit's catalogue first thing once the loop runs, before any
+        // message the window may have queued.
+        Platform::UseJapaneseLabels(true);
         auto* frame = new TvMainUrlFrame(nullptr);
         frame->Show();
         if (!g_startAddress.empty()) {

@@ -78,8 +78,10 @@ constexpr bool kProgramsEndInExe = false;
 
 /// Makes the toolkit's own labels (Yes/No, Cancel, the file dialog) Japanese,
 /// whatever the desktop's language: wx's catalogue and the system toolkit's
-/// messages. Called once at start-up.
-void UseJapaneseLabels();
+/// messages. Called once at start-up. With catalogueWhenIdle, wx's catalogue
+/// is read once the event loop runs (before any other pending call), so the
+/// first window does not wait for it.
+void UseJapaneseLabels(bool catalogueWhenIdle = false);
 
 /// Lets a message box's label wrap between any two characters within `widest`
 /// pixels (Japanese has no spaces to break at) and be selected for copying.

@@ -1,6 +1,7 @@
 // Linux implementation of the platform layer.
 #include "platform/Platform.h"
 
+#include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
@@ -442,14 +443,28 @@ bool RealStartBrowser(const wxString& browserPath, const wxString& address)
 
 wxString ProgramFolder() { return wxT("/usr/bin"); }
 
-void UseJapaneseLabels()
+namespace {
+
+// wx's own labels come from its catalogue, chosen here without touching the C
+// locale (a Japanese locale need not be installed).
+void UseJapaneseCatalogue()
 {
-    // wx's own labels come from its catalogue, chosen here without touching
-    // the C locale (a Japanese locale need not be installed).
     auto* translations = new wxTranslations;
     translations->SetLanguage(wxLANGUAGE_JAPANESE);
     if (!translations->AddStdCatalog()) wxLogDebug("the toolkit's Japanese catalogue is not installed");
     wxTranslations::Set(translations);
+}
+
+}  // namespace
+
+void UseJapaneseLabels(bool catalogueWhenIdle)
+{
+    // Reading the catalogue and the language tables takes a noticeable part
+    // of the start; the main window shows none of wx's own labels.
+    if (catalogueWhenIdle && wxTheApp != nullptr)
+        wxTheApp->CallAfter([] { UseJapaneseCatalogue(); });
+    else
+        UseJapaneseCatalogue();
 
     // GTK's labels come from gettext, which follows LANGUAGE whatever the
     // desktop's locale, except under the plain C locale, where it translates
