@@ -253,18 +253,21 @@ void AddToHistory(TvProgSettings& s, const wxString& url)
 int SplitString(const wxString& text, const wxString& delimiters, StringList& list)
 {
     if (text.empty()) return 0;
+    // On the characters themselves: the favourites line of a long list is
+    // split before the main window shows.
+    const std::wstring chars = text.ToStdWstring();
+    const std::wstring marks = delimiters.ToStdWstring();
+    auto nextMark = [&chars, &marks](size_t from) {
+        return marks.size() == 1 ? chars.find(marks[0], from) : chars.find_first_of(marks, from);
+    };
     int count = 0;
     size_t pieceStart = 0;
-    bool met = false;
-    for (size_t i = 0; i < text.length(); ++i) {
-        if (delimiters.Find(text[i]) != wxNOT_FOUND) {
-            list.push_back(text.Mid(pieceStart, i - pieceStart));
-            ++count;
-            pieceStart = i + 1;
-            met = true;
-        }
+    for (size_t i = nextMark(0); i != std::wstring::npos; i = nextMark(i + 1)) {
+        list.emplace_back(chars.data() + pieceStart, i - pieceStart);
+        ++count;
+        pieceStart = i + 1;
     }
-    list.push_back(met ? text.Mid(pieceStart) : text);
+    list.emplace_back(chars.data() + pieceStart, chars.size() - pieceStart);
     return count + 1;
 }
 

@@ -5,6 +5,7 @@
 #include <wx/strconv.h>
 
 #include <cstring>
+#include <string>
 
 namespace Tolvane {
 
@@ -50,20 +51,29 @@ size_t Utf8Sequence(const unsigned char* p, const unsigned char* end, wxUint32& 
 }
 
 // UTF-8 with U+FFFD for every byte that starts no well-formed sequence.
+// The characters are gathered first and appended at once: a favourites list
+// can be hundreds of kilobytes, read before the main window shows.
 void AppendUtf8(const unsigned char* p, const unsigned char* end, wxString& out, bool& complete)
 {
+    std::wstring chars;
+    chars.reserve(static_cast<size_t>(end - p));
     while (p < end) {
+        if (*p < 0x80) {
+            chars.push_back(static_cast<wchar_t>(*p++));
+            continue;
+        }
         wxUint32 cp = 0;
         size_t n = Utf8Sequence(p, end, cp);
         if (n == 0) {
-            out += kReplacement;
+            chars.push_back(static_cast<wchar_t>(kReplacement.GetValue()));
             complete = false;
             ++p;
         } else {
-            out += wxUniChar(cp);
+            chars.push_back(static_cast<wchar_t>(cp));
             p += n;
         }
     }
+    out.append(chars.data(), chars.size());
 }
 
 // The ANSI code page; false when some byte of the line forms no character.
