@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -255,14 +256,14 @@ int SplitString(const wxString& text, const wxString& delimiters, StringList& li
     if (text.empty()) return 0;
     // On the characters themselves: the favourites line of a long list is
     // split before the main window shows.
-    const std::wstring chars = text.ToStdWstring();
+    const std::wstring_view chars(text.wx_str(), text.length());
     const std::wstring marks = delimiters.ToStdWstring();
     auto nextMark = [&chars, &marks](size_t from) {
         return marks.size() == 1 ? chars.find(marks[0], from) : chars.find_first_of(marks, from);
     };
     int count = 0;
     size_t pieceStart = 0;
-    for (size_t i = nextMark(0); i != std::wstring::npos; i = nextMark(i + 1)) {
+    for (size_t i = nextMark(0); i != std::wstring_view::npos; i = nextMark(i + 1)) {
         list.emplace_back(chars.data() + pieceStart, i - pieceStart);
         ++count;
         pieceStart = i + 1;

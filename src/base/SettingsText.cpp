@@ -4,6 +4,7 @@
 
 #include <wx/strconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -51,13 +52,18 @@ size_t Utf8Sequence(const unsigned char* p, const unsigned char* end, wxUint32& 
 }
 
 // UTF-8 with U+FFFD for every byte that starts no well-formed sequence.
-// The characters are gathered first and appended at once: a favourites list
+// The characters are gathered and appended a block at a time: a favourites list
 // can be hundreds of kilobytes, read before the main window shows.
 void AppendUtf8(const unsigned char* p, const unsigned char* end, wxString& out, bool& complete)
 {
+    constexpr size_t kBlock = 4096;  // no second copy of a long line
     std::wstring chars;
-    chars.reserve(static_cast<size_t>(end - p));
+    chars.reserve(std::min(static_cast<size_t>(end - p), kBlock));
     while (p < end) {
+        if (chars.size() >= kBlock) {
+            out.append(chars.data(), chars.size());
+            chars.clear();
+        }
         if (*p < 0x80) {
             chars.push_back(static_cast<wchar_t>(*p++));
             continue;
