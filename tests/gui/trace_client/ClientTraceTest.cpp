@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -95,56 +96,98 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 }  // namespace
 
-TEST(ClientTrace, TheViewerPrintsTheRealClientsRecords)
-{
+// The client's world: a trace folder of its own, a site with a plain page and
+// a browser that records the address it is given.
+struct ClientTrace : ::testing::Test {
     TempDir runtime;
-    chmod(runtime.path().c_str(), 0700);
-    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().c_str());
+    std::unique_ptr<ScopedEnv> runtimeDir;
     ScopedNoEnvironmentProxy noProxy;
     ScopedAppData appData;
-
     HttpTestServer site;
-    site.routes().Get("/plain", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<html><body>plain page</body></html>", "text/html");
-    });
-    site.Start();
-
     TempDir browserDir;
-    const std::string opened = browserDir.file("opened");
-    const std::string browser = browserDir.file("browser");
-    WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened + "'\n");
-    chmod(browser.c_str(), 0755);
-    TvProgSettings settings;
-    settings.defaultBrowserPath = wxString::FromUTF8(browser);
-    ASSERT_TRUE(WriteTvProgSettings(settings));
+    std::string opened;
 
+    void SetUp() override
+    {
+        chmod(runtime.path().c_str(), 0700);
+        runtimeDir = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime.path().c_str());
+        site.routes().Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body>plain page</body></html>", "text/html");
+        });
+        site.Start();
+        opened = browserDir.file("opened");
+        const std::string browser = browserDir.file("browser");
+        WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened + "'\n");
+        chmod(browser.c_str(), 0755);
+        TvProgSettings settings;
+        settings.defaultBrowserPath = wxString::FromUTF8(browser);
+        ASSERT_TRUE(WriteTvProgSettings(settings));
+    }
+
+    // The viewer listens once its socket exists.
+    bool ViewerListens()
+    {
+        const std::string socket = runtime.path() + "/TolvaneStandaloneClient/trace";
+        for (int i = 0; i < 300 && access(socket.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return access(socket.c_str(), F_OK) == 0;
+    }
+
+    static std::string MainWindow(const Child& client)
+    {
+        std::string window;
+        for (int i = 0; i < 300 && window.empty(); ++i) {
+            window =
+                FirstLine(RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(client.pid())}));
+            if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return window;
+    }
+
+    // Types the plain page's address into the window and sends it; the
+    // viewer shows the transition's records and the browser gets the address.
+    void SendPlainAddress(const std::string& window, Child& viewer)
+    {
+        RunTool({"xdotool", "windowfocus", "--sync", window});
+        RunTool({"xdotool", "key", "--clearmodifiers", "ctrl+a"});
+        const std::string url = site.Url("/plain");
+        RunTool({"xdotool", "type", "--delay", "5", url});
+        RunTool({"xdotool", "key", "Return"});
+
+        EXPECT_TRUE(viewer.WaitFor("Tolvane::TransitionByTargetSite: url = " + url)) << viewer.seen();
+        EXPECT_TRUE(viewer.WaitFor("Tolvane::OpenBrowserForNextTransition: url = " + url)) << viewer.seen();
+        for (int i = 0; i < 100 && access(opened.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(ReadFile(opened), url + "\n");
+    }
+};
+
+TEST_F(ClientTrace, TheViewerPrintsTheRealClientsRecords)
+{
     Child viewer({BinPath("tolvane-trace")}, true);
     ASSERT_GT(viewer.pid(), 0);
-    // The viewer listens once its socket exists.
-    const std::string socket = runtime.path() + "/TolvaneStandaloneClient/trace";
-    for (int i = 0; i < 300 && access(socket.c_str(), F_OK) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(access(socket.c_str(), F_OK), 0);
+    ASSERT_TRUE(ViewerListens());
 
     Child client({BinPath("TolvaneStandaloneClient")}, false);
     ASSERT_GT(client.pid(), 0);
     EXPECT_TRUE(viewer.WaitFor("Tolvane::TvMainUrlFrame::TvMainUrlFrame: TvMainUrlFrame();")) << viewer.seen();
-
-    std::string window;
-    for (int i = 0; i < 300 && window.empty(); ++i) {
-        window = FirstLine(RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(client.pid())}));
-        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::string window = MainWindow(client);
     ASSERT_FALSE(window.empty()) << "the main window did not appear";
-    RunTool({"xdotool", "windowfocus", "--sync", window});
-    RunTool({"xdotool", "key", "--clearmodifiers", "ctrl+a"});
-    const std::string url = site.Url("/plain");
-    RunTool({"xdotool", "type", "--delay", "5", url});
-    RunTool({"xdotool", "key", "Return"});
+    SendPlainAddress(window, viewer);
+}
 
-    EXPECT_TRUE(viewer.WaitFor("Tolvane::TransitionByTargetSite: url = " + url)) << viewer.seen();
-    EXPECT_TRUE(viewer.WaitFor("Tolvane::OpenBrowserForNextTransition: url = " + url)) << viewer.seen();
-    for (int i = 0; i < 100 && access(opened.c_str(), F_OK) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(ReadFile(opened), url + "\n");
+// A viewer started while the client runs (its start traced to nobody) gets
+// the records the client makes from then on.
+TEST_F(ClientTrace, AViewerStartedLaterGetsTheLaterRecords)
+{
+    Child client({BinPath("TolvaneStandaloneClient")}, false);
+    ASSERT_GT(client.pid(), 0);
+    const std::string window = MainWindow(client);
+    ASSERT_FALSE(window.empty()) << "the main window did not appear";
+
+    Child viewer({BinPath("tolvane-trace")}, true);
+    ASSERT_GT(viewer.pid(), 0);
+    ASSERT_TRUE(ViewerListens());
+    SendPlainAddress(window, viewer);
+    EXPECT_EQ(viewer.seen().find("TvMainUrlFrame();"), std::string::npos) << "traced before the viewer was there";
 }
