@@ -40,6 +40,10 @@ step "unpacking $* into a fresh root"
 root=$work/root
 for deb; do
   dpkg-deb --field "$deb" Package Version Depends
+  # The HTTP library is loaded on first use, not linked: only the declared dependency brings it.
+  if [ "$(dpkg-deb --field "$deb" Package)" = tolvane-standalone-client ]; then
+    dpkg-deb --field "$deb" Depends | grep -q 'libcurl4 ' || fail "the client does not depend on libcurl4"
+  fi
   dpkg-deb -x "$deb" "$root"
 done
 pkg=tolvane-standalone-client
