@@ -4,6 +4,7 @@
 #include "app/GuardedApp.h"
 #include "app/TvMainUrlFrame.h"
 #include "base/Trace.h"
+#include "dialogs/TvDownloadDialogs.h"
 #include "platform/Platform.h"
 
 #include <wx/app.h>
@@ -26,6 +27,7 @@ public:
         TV_TRACE("OnInit");
         wxInitAllImageHandlers();
         Platform::UseJapaneseLabels();
+        InstallVersionCheck();
         auto* frame = new TvMainUrlFrame(nullptr);
         frame->Show();
         if (!g_startAddress.empty()) {

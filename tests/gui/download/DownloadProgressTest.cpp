@@ -2,8 +2,8 @@
 // with the progress dialog the user watches and cancels.
 #include "../../integration/version/VersionSiteFixture.h"
 
+#include "exchanges/VersionCheck.h"
 #include "support/ServiceProcess.h"
-#include "transport/VersionCheck.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

@@ -1,8 +1,8 @@
 // The version check against the real stand-in service's download site.
 #include "VersionSiteFixture.h"
 
+#include "exchanges/VersionCheck.h"
 #include "support/ServiceProcess.h"
-#include "transport/VersionCheck.h"
 
 #include <wx/defs.h>
 

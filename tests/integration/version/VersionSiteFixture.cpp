@@ -2,6 +2,7 @@
 
 #include "base/ServiceConfig.h"
 #include "base/Settings.h"
+#include "dialogs/TvDownloadDialogs.h"
 
 #include <dirent.h>
 
@@ -83,6 +84,7 @@ VersionTestBase::VersionTestBase()
 {
     // Proxies from an earlier test's settings must not reach the loopback sites.
     GetTvProgSettings(0) = TvProgSettings();
+    InstallVersionCheck();
 }
 
 std::string VersionTestBase::Answer(SeamRecorder& r, int answer, bool chooseFile, const std::string& name) const
