@@ -4,7 +4,9 @@
 
 #include "base/ServiceConfig.h"
 #include "base/Trace.h"
+#include "exchanges/DownloadFetch.h"
 #include "exchanges/OneAtATime.h"
+#include "platform/Platform.h"
 #include "platform/Seams.h"
 #include "transport/CurlHolder.h"
 #include "transport/Messages.h"
@@ -29,26 +31,13 @@ wxString U(const char* utf8) { return wxString::FromUTF8(utf8); }
 
 wxString Version() { return U(TVSA_SOFTWARE_VERSION); }
 
-// One fetch of the version text, posted (with an empty form) or got.
+// One fetch of the version text, posted (with an empty form) or got; the
+// text in the ANSI code page, as every answer of the service.
 CURLcode FetchText(const wxString& url, bool post, wxString& reply, long& httpCode, bool& haveHandle)
 {
-    CurlHolder holder;
-    haveHandle = holder.curl != nullptr;
-    if (!haveHandle) return CURLE_FAILED_INIT;
-    SetCurlUrl(holder.curl, url);
-    if (post) {
-        curl_easy_setopt(holder.curl, CURLOPT_POSTFIELDS, "");
-        curl_easy_setopt(holder.curl, CURLOPT_POSTFIELDSIZE, 0L);
-    }
-    curl_easy_setopt(holder.curl, CURLOPT_WRITEFUNCTION, callbackWrite);
-    curl_easy_setopt(holder.curl, CURLOPT_WRITEDATA, static_cast<void*>(&reply));
-    curl_easy_setopt(holder.curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(holder.curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(holder.curl, CURLOPT_XFERINFOFUNCTION, callbackProgress);
-    SetProxySettings(holder.curl, url);
-    const CURLcode res = MyCurlEasyPerformForRetry(holder.curl);
-    curl_easy_getinfo(holder.curl, CURLINFO_RESPONSE_CODE, &httpCode);
-    TV_TRACE("post = %d, res = %d, httpCode = %ld", post, static_cast<int>(res), httpCode);
+    std::string bytes;
+    const CURLcode res = FetchSiteFile(url, post, kMaxResponseBodyBytes, bytes, httpCode, haveHandle);
+    reply = Platform::FromAnsi(bytes);
     return res;
 }
 
@@ -62,11 +51,19 @@ wxString FetchVersionText(const wxString& url)
         long httpCode = 0;
         bool haveHandle = true;
         CURLcode res = FetchText(url, true, reply, httpCode, haveHandle);
-        if (!haveHandle || !CheckCurlResCodeAndShowMessage(res)) return wxString();
+        if (!haveHandle) return wxString();
+        if (res != CURLE_OK) {
+            ShowDownloadFailure(url, res);
+            return wxString();
+        }
         if (httpCode == 405) {
             reply.clear();
             res = FetchText(url, false, reply, httpCode, haveHandle);
-            if (!haveHandle || !CheckCurlResCodeAndShowMessage(res)) return wxString();
+            if (!haveHandle) return wxString();
+            if (res != CURLE_OK) {
+                ShowDownloadFailure(url, res);
+                return wxString();
+            }
         }
         if (!CheckHttpCodeAndShowMessage(httpCode)) return wxString();
         return UrlDecode(reply);
@@ -90,6 +87,11 @@ wxString GetInstallerFileName(const wxString& version)
 wxString GetInstallerUrl(const wxString& version)
 {
     return GetDownloadSiteBase() + kPackageFolder + version + wxT("/") + GetInstallerFileName(version);
+}
+
+wxString GetPackageSumsUrl(const wxString& version)
+{
+    return GetDownloadSiteBase() + kPackageFolder + version + wxT("/SHA256SUMS");
 }
 
 wxString GetInstallHint(const wxString& path)

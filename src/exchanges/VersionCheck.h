@@ -47,6 +47,13 @@ wxString GetVersionTextUrl();
 wxString GetInstallerUrl(const wxString& version);
 /// File name of the package of version `version` (and this architecture).
 wxString GetInstallerFileName(const wxString& version);
+/// Address of the list of SHA-256 sums in the folder of version `version`;
+/// its Ed25519 signature lies beside it, with ".sig" appended.
+wxString GetPackageSumsUrl(const wxString& version);
+
+/// Whether TolvaneService.ini holds a usable public key of the download site;
+/// when not, says so (no package can be checked, so none is offered).
+bool CheckPackageKeyAndShowMessage();
 
 /// The closing words after a saved download: how the user installs the
 /// package at `path` (quoted for a shell).
