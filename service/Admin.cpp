@@ -1,6 +1,7 @@
 #include "Admin.h"
 
 #include "Crypto.h"
+#include "DownloadSite.h"
 
 #include <algorithm>
 #include <iostream>
@@ -68,7 +69,7 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
         {"add-user", {2, 3}},        {"set-password", {2, 2}},      {"issue-number", {1, 2}},
         {"register-terminal", {4, 4}}, {"terminals", {1, 1}},      {"set-key-version", {1, 1}},
         {"set-exe-ver", {1, 1}},     {"set-version-text", {1, 1}},  {"outbox", {0, 0}},
-        {"set-password-policy", {1, 1}},
+        {"set-password-policy", {1, 1}}, {"download-key", {0, 0}},
         {"fault-status", {1, 2}},    {"fault-delay", {1, 2}},       {"fault-clear", {0, 0}}};
     const auto it = arity.find(args[0]);
     if (it == arity.end() || args.size() - 1 < it->second.first ||
@@ -126,6 +127,8 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
         ctx.store.setSetting(Setting::kExeVer, args[1]);
     } else if (cmd == "set-version-text") {
         ctx.store.setSetting(Setting::kVersionText, args[1]);
+    } else if (cmd == "download-key") {
+        out << PublicKeyBase64(ctx.downloadKey) << "\n";
     } else if (cmd == "set-password-policy") {
         ctx.store.setSetting(Setting::kPasswordPolicy, args[1]);
     } else if (cmd == "outbox") {

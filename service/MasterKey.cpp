@@ -1,4 +1,5 @@
-// The installation's master key, which seals the secrets in the store.
+// The installation's master key, which seals the secrets in the store, and the
+// other secrets kept the same way (the download site's signing key).
 #include "Service.h"
 
 #include <openssl/rand.h>
@@ -63,8 +64,10 @@ bool PublishKey(const std::string& dir, const std::string& path, const std::stri
 
 }  // namespace
 
-std::string MasterKey(const std::string& dataDir) {
-    const std::string path = dataDir + "/master.key";
+std::string MasterKey(const std::string& dataDir) { return SecretKeyFile(dataDir, "master.key"); }
+
+std::string SecretKeyFile(const std::string& dataDir, const std::string& name) {
+    const std::string path = dataDir + "/" + name;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {

@@ -1,6 +1,7 @@
 // The service's addresses: target sites, procedure pages, the exchange endpoint, the hand-back
 // page, the outbox page and the download site.
 #include "Crypto.h"
+#include "DownloadSite.h"
 #include "Service.h"
 
 #include <chrono>
@@ -177,33 +178,6 @@ void Endpoint(Context& ctx, const ExchangeTable& table, const httplib::Request& 
 
 // The version number in the published text: the first run of three
 // dot-separated decimal numbers, taken as long as each number runs.
-std::string PublishedVersion(const std::string& text) {
-    auto digitsEnd = [&text](size_t i) {
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-        return i;
-    };
-    for (size_t start = 0; start < text.size(); ++start) {
-        if (text[start] < '0' || text[start] > '9') continue;
-        if (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') continue;
-        size_t i = digitsEnd(start);
-        int groups = 1;
-        while (groups < 3 && i + 1 < text.size() && text[i] == '.' && text[i + 1] >= '0' && text[i + 1] <= '9') {
-            i = digitsEnd(i + 1);
-            ++groups;
-        }
-        if (groups == 3) return text.substr(start, i - start);
-    }
-    return std::string();
-}
-
-std::string Installer(const std::string& version, const std::string& arch) {
-    // A stand-in package: the archive signature a .deb begins with, a recognisable
-    // line and a fixed size, so that downloads move more than one buffer.
-    std::string data = "!<arch>\ntolvane-standalone-client " + version + " " + arch + " stand-in package\n";
-    data.resize(256 * 1024, '\0');
-    return data;
-}
-
 bool Applies(const std::string& pathPrefix, const httplib::Request& req) {
     return pathPrefix.empty() || req.path.compare(0, pathPrefix.size(), pathPrefix) == 0;
 }
@@ -324,25 +298,7 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
         res.set_content(HtmlPage("Tolvane outbox", body), kHtml);
     });
 
-    auto versionText = [&ctx](const httplib::Request&, httplib::Response& res) {
-        res.set_content(ctx.store.setting(Setting::kVersionText, "1.4.2") + "\n", "text/plain");
-    };
-    server.Get("/download/client/windows//version.txt", versionText);
-    server.Post("/download/client/windows//version.txt", versionText);
-    // The version text stays where every released client reads it; this system's
-    // packages lie in a folder of their own, named as Debian names them.
-    server.Get(R"(/download/client/linux/([0-9.]+)/tolvane-standalone-client_([0-9.]+)_([a-z0-9]+)\.deb)",
-               [&ctx](const httplib::Request& req, httplib::Response& res) {
-                   const std::string folder = req.matches[1], file = req.matches[2], arch = req.matches[3];
-                   const std::string published =
-                       PublishedVersion(ctx.store.setting(Setting::kVersionText, "1.4.2"));
-                   if (folder != file || published.empty() || folder != published) {
-                       res.status = 404;
-                       res.set_content("no such installer\n", "text/plain");
-                       return;
-                   }
-                   res.set_content(Installer(folder, arch), "application/vnd.debian.binary-package");
-               });
+    AddDownloadRoutes(server, ctx);
 }
 
 }  // namespace TolvaneService

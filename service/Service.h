@@ -37,6 +37,8 @@ struct Context {
     Context(Store& s, std::string key) : store(s), masterKey(std::move(key)) {}
     Store& store;
     std::string masterKey;
+    /// The download site's Ed25519 signing key (32 bytes), from DIR/download-signing.key.
+    std::string downloadKey;
     SharedTexts texts;
     std::string host = "127.0.0.1";
     std::atomic<int> httpPort{0};
@@ -79,6 +81,9 @@ void AddPasswordExchanges(ExchangeTable& table);
 /// The installation's master key from DIR/master.key (0600), created at the
 /// first start. Throws when the file is damaged or cannot be created.
 std::string MasterKey(const std::string& dataDir);
+/// A 32-byte secret of the installation from DIR/NAME (0600), created at the
+/// first start, as the master key is.
+std::string SecretKeyFile(const std::string& dataDir, const std::string& name);
 
 /// Limits that keep one client from taking the service away from the others:
 /// request bodies of at most kMaxRequestBody bytes, short read time-outs and

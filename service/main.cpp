@@ -1,6 +1,7 @@
 // tolvane-service: the stand-in authentication service and download site.
 #include "Admin.h"
 #include "Crypto.h"
+#include "DownloadSite.h"
 #include "Service.h"
 
 #include <openssl/ssl.h>
@@ -144,6 +145,7 @@ int Serve(Context& ctx, const Options& o) {
         ctx.tlsPort = tp;
         PrintLine("tls-port=" + std::to_string(tp));
     }
+    PrintLine("download-key=" + PublicKeyBase64(ctx.downloadKey));
     if (o.demo) {
         SeedDemo(ctx);
         const std::string base = "http://" + o.host + ":" + std::to_string(port);
@@ -187,6 +189,7 @@ int main(int argc, char** argv) {
         Store store(o.dataDir);
         Context ctx(store, MasterKey(o.dataDir));
         ctx.host = o.host;
+        ctx.downloadKey = SecretKeyFile(o.dataDir, "download-signing.key");
         const std::string config = o.config.empty() ? o.dataDir + "/service.ini" : o.config;
         std::string error;
         if ((!o.config.empty() || access(config.c_str(), F_OK) == 0) &&

@@ -4,6 +4,7 @@
 #include "app/GuardedApp.h"
 #include "app/TvMainUrlFrame.h"
 #include "base/Trace.h"
+#include "dialogs/TvDownloadDialogs.h"
 #include "platform/Platform.h"
 
 #include <wx/app.h>
@@ -28,6 +29,7 @@ public:
         // The toolkit's catalogue first thing once the loop runs, before any
         // message the window may have queued.
         Platform::UseJapaneseLabels(true);
+        InstallVersionCheck();
         auto* frame = new TvMainUrlFrame(nullptr);
         frame->Show();
         if (!g_startAddress.empty()) {

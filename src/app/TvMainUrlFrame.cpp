@@ -16,8 +16,8 @@
 #include "dialogs/TvReissuePasswordDialog.h"
 #include "dialogs/TvTerminalRegistrationDialog.h"
 #include "exchanges/Transition.h"
+#include "exchanges/VersionCheck.h"
 #include "transport/Messages.h"
-#include "transport/VersionCheck.h"
 
 #include <algorithm>
 

@@ -17,6 +17,7 @@ const char* const kFileName = "TolvaneService.ini";
 // service was built with, so an installation without the file still talks to it.
 const std::vector<ServiceSettingDefault> kDefaults = {
     {ServiceKeys::kDownloadSiteBase, "http://127.0.0.1:8080/"},
+    {ServiceKeys::kDownloadSiteKey, ""},
     {ServiceKeys::kLogonKey, "Tn5^Rb8*Ck3=Yh6~"},
     {ServiceKeys::kLogonIv, "Qw7+Lp2#Zx9!Mv4&"},
     {ServiceKeys::kPasswordChangeKey, "Np6&Xr3*Bm8#Kt1="},
@@ -34,8 +35,12 @@ const ServiceSettingDefault* FindDefault(const wxString& key)
     return nullptr;
 }
 
-// Only the download address may appear in the trace; the rest are cipher secrets.
-bool IsSecret(const wxString& key) { return key != wxString::FromUTF8(ServiceKeys::kDownloadSiteBase); }
+// Only the download address and key may appear in the trace; the rest are cipher secrets.
+bool IsSecret(const wxString& key)
+{
+    return key != wxString::FromUTF8(ServiceKeys::kDownloadSiteBase) &&
+           key != wxString::FromUTF8(ServiceKeys::kDownloadSiteKey);
+}
 
 // Looks the key up in the file; false when the file or the key is missing.
 bool ReadFromFile(const wxString& key, wxString& value)
@@ -104,6 +109,8 @@ wxString GetDownloadSiteBase()
     if (!base.EndsWith(wxT("/"))) base += wxT("/");
     return base;
 }
+
+wxString GetDownloadSiteKey() { return GetServiceSetting(ServiceKeys::kDownloadSiteKey); }
 
 wxString GetLogonCipherKey() { return GetServiceSetting(ServiceKeys::kLogonKey); }
 wxString GetLogonCipherIv() { return GetServiceSetting(ServiceKeys::kLogonIv); }

@@ -20,6 +20,9 @@ namespace Tolvane {
 namespace ServiceKeys {
 /// Base address of the download site; the version text and the installers lie below it.
 constexpr const char* kDownloadSiteBase = "DownloadSiteBase";
+/// The download site's public key (Base64 of an Ed25519 key): the packages it
+/// offers are checked against the list of sums it signs. No built-in value.
+constexpr const char* kDownloadSiteKey = "DownloadSiteKey";
 /// Key and IV texts of the logon exchange.
 constexpr const char* kLogonKey = "LogonKey";
 constexpr const char* kLogonIv = "LogonIv";
@@ -55,6 +58,8 @@ wxString GetServiceSetting(const wxString& key);
 /// (default "http://127.0.0.1:8080/", where tolvane-service listens when started
 /// without --port).
 wxString GetDownloadSiteBase();
+/// The download site's public key text as configured (empty when none).
+wxString GetDownloadSiteKey();
 
 /// Key and IV texts of the logon exchange (user ID and first terminal digest).
 wxString GetLogonCipherKey();

@@ -3,13 +3,13 @@
 #include "base/Trace.h"
 #include "platform/Platform.h"
 #include "transport/ServiceRequest.h"
-#include "transport/VersionCheck.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace Tolvane {
 
@@ -201,6 +201,12 @@ std::string_view JsonEncodedBytes(std::string_view utf8, std::string& storage)
     return storage;
 }
 
+VersionGate& Gate()
+{
+    static VersionGate gate;
+    return gate;
+}
+
 /// Steps after the parse, shared by the text and the byte form of the page.
 bool ReadParsedPage(wxWindow* parent, const std::string& err, picojson::value& v,
                     wxString& messageId, wxString& message, bool checkVersion)
@@ -226,10 +232,16 @@ bool ReadParsedPage(wxWindow* parent, const std::string& err, picojson::value& v
     if (!checkVersion) return true;
 
     const wxString exeVer = SafeGetWxStringFromJsonObject(obj, wxT("exe_ver"));
-    return CheckVersionGate(exeVer, parent, messageId, message);
+    if (!Gate()) {
+        TV_TRACE("  no version gate");
+        return true;
+    }
+    return Gate()(exeVer, parent, messageId, message);
 }
 
 }  // namespace
+
+void SetVersionGate(VersionGate gate) { Gate() = std::move(gate); }
 
 bool ParseJson(const wxString& jsonStr, picojson::value& v, wxString& errMsg)
 {

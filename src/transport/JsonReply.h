@@ -10,6 +10,7 @@
 #include <picojson.h>
 #include <wx/string.h>
 
+#include <functional>
 #include <string_view>
 
 class wxWindow;
@@ -20,6 +21,16 @@ namespace Tolvane {
 /// valid JSON but not an object (a std::runtime_error).
 constexpr const char* kJsonNotObjectError =
     "\"type mismatch! call is<type>() before get<type>()\" && is<object>()";
+
+/// The version gate the reply check runs on a page's "exe_ver" text: true when
+/// the page may be used; when it refuses, it has filled `messageId` and
+/// `message`. It may ask the user, with boxes owned by `parent`.
+using VersionGate = std::function<bool(const wxString& exeVer, wxWindow* parent, wxString& messageId,
+                                       wxString& message)>;
+
+/// Sets the version gate, once when the application starts (tests set their
+/// own). Without one, a page asked to pass the gate passes it.
+void SetVersionGate(VersionGate gate);
 
 /// Parses `jsonStr` (as ANSI bytes) into `v`. False for an empty text ("JSON
 /// error : jsonStr was empty.", `v` untouched) or a syntax error ("JSON error :
@@ -34,9 +45,9 @@ bool ParseJson(const wxString& jsonStr, picojson::value& v, wxString& errMsg);
 /// std::runtime_error(kJsonNotObjectError) when the page is not an object. A
 /// non-empty "messageid" goes into `messageId`, the UrlDecode of "message" into
 /// `message`, and the result is false. With `checkVersion` the page's "exe_ver"
-/// must then pass the version gate (transport/VersionCheck.h), which may ask
-/// the user (boxes owned by `parent`) and fills `messageId`/`message` with one
-/// of its own identifiers when it refuses. True when the page may be used.
+/// must then pass the version gate (SetVersionGate), which may ask the user
+/// (boxes owned by `parent`) and fills `messageId`/`message` with one of its
+/// own identifiers when it refuses. True when the page may be used.
 bool ParseJsonAndSendErrorMessage(wxWindow* parent, const wxString& page, picojson::value& v,
                                   wxString& messageId, wxString& message, bool checkVersion);
 /// The same for a page held as UTF-8 bytes (the transition's first response):

@@ -2,8 +2,8 @@
 // with the progress dialog the user watches and cancels.
 #include "../../integration/version/VersionSiteFixture.h"
 
+#include "exchanges/VersionCheck.h"
 #include "support/ServiceProcess.h"
-#include "transport/VersionCheck.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -11,6 +11,9 @@
 #include <wx/progdlg.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,7 +34,8 @@ std::string PackagePath(const std::string& v)
 
 /// A download site whose package arrives as the case says: `chunks` pieces of
 /// `chunkBytes` with `pauseMs` before each (chunks < 0: for ever), then, when
-/// `stallAfter` is set, nothing more while the connection stays open.
+/// `stallAfter` is set, nothing more while the connection stays open. The
+/// pieces are the signed package as far as it goes, then filler.
 class TrickleSite {
 public:
     TrickleSite(int chunks, size_t chunkBytes, int pauseMs, bool stallAfter = false)
@@ -40,12 +44,15 @@ public:
                              [this](const httplib::Request& req, httplib::Response& res) { Version(req, res); });
         server_.routes().Post("/download/client/windows//version.txt",
                               [this](const httplib::Request& req, httplib::Response& res) { Version(req, res); });
+        ServeSignedSums(server_.routes());
+        const std::string package = FakeInstaller("1.5.0");
         server_.routes().Get(PackagePath("1.5.0"), [=](const httplib::Request&, httplib::Response& res) {
             ++packageRequests_;
             auto sentChunks = std::make_shared<int>(0);
             res.set_chunked_content_provider(
                 "application/vnd.debian.binary-package", [=](size_t, httplib::DataSink& sink) {
-                    if (chunks >= 0 && *sentChunks >= chunks) {
+                    const size_t offset = static_cast<size_t>(*sentChunks) * chunkBytes;
+                    if ((chunks >= 0 && *sentChunks >= chunks) || (chunks >= 0 && offset >= package.size())) {
                         if (!stallAfter) {
                             sink.done();
                             return true;
@@ -56,9 +63,13 @@ public:
                         return false;
                     }
                     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-                    const std::string piece(chunkBytes, static_cast<char>('a' + *sentChunks % 26));
+                    const std::string piece = offset < package.size()
+                                                  ? package.substr(offset, chunkBytes)
+                                                  : std::string(chunkBytes, static_cast<char>('a' + *sentChunks % 26));
                     ++*sentChunks;
-                    return !stopping_ && sink.write(piece.data(), piece.size());
+                    const bool written = !stopping_ && sink.write(piece.data(), piece.size());
+                    if (written) ++chunksSent_;
+                    return written;
                 });
         });
         server_.Start();
@@ -68,6 +79,8 @@ public:
     std::string Base() const { return server_.Url("/"); }
     int VersionRequests() const { return versionRequests_; }
     int PackageRequests() const { return packageRequests_; }
+    /// Pieces of the package the client took before it left.
+    int ChunksSent() const { return chunksSent_; }
     /// Whether the client showed its busy cursor while it asked for the version.
     bool BusyDuringVersionFetch() const { return busySeen_; }
 
@@ -83,6 +96,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> versionRequests_{0};
     std::atomic<int> packageRequests_{0};
+    std::atomic<int> chunksSent_{0};
     std::atomic<bool> busySeen_{false};
     HttpTestServer server_;
 };
@@ -161,7 +175,9 @@ TEST_F(DownloadProgress, ASlowButSteadyDownloadIsNotCutOffAtTenSeconds)
 
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(rec.messages.empty()) << rec.messages[0].text;
-    EXPECT_EQ(ReadFile(target).size(), 24u * 16u * 1024u);
+    // The whole package in 24 pieces: more than 20 of them, so over ten seconds.
+    EXPECT_GT(FakeInstaller("1.5.0").size(), 20u * 16u * 1024u);
+    EXPECT_TRUE(ReadFile(target) == FakeInstaller("1.5.0"));
 }
 
 TEST_F(DownloadProgress, AStalledDownloadEndsAndKeepsTheOldFile)
@@ -221,9 +237,12 @@ TEST_F(DownloadProgress, CancelKeepsTheOldFileAndLeavesNothingBehind)
 TEST_F(DownloadProgress, CancelWhileTheServiceHoldsTheAnswer)
 {
     ServiceProcess service(ServiceProcess::Options{});
-    UseDownloadSite(service.baseUrl() + "/");
+    std::string key = service.admin({"download-key"});
+    key.pop_back();
+    UseDownloadSite(service.baseUrl() + "/", key);
     service.admin({"set-version-text", "1.5.0"});
-    service.admin({"fault-delay", "8000", "/download/client/linux/"});
+    // The package is held, not the signed list of sums that comes before it.
+    service.admin({"fault-delay", "8000", "/download/client/linux/1.5.0/tolvane-standalone-client_"});
     const std::string name = "service.deb";
     WriteFile(SavePath(name), "the user's old file");
     rec.fileDialogAnswer = U(SavePath(name));
@@ -238,4 +257,34 @@ TEST_F(DownloadProgress, CancelWhileTheServiceHoldsTheAnswer)
     EXPECT_EQ(ReadFile(SavePath(name)), "the user's old file");
     EXPECT_TRUE(OtherFiles(name).empty());
     service.admin({"fault-clear"});
+}
+
+TEST_F(DownloadProgress, AFullDiskEndsTheDownloadAtOnce)
+{
+    TrickleSite site(20, 16 * 1024, 100);
+    UseDownloadSite(site.Base());
+    const std::string name = "full.deb";
+    WriteFile(SavePath(name), "the user's old file");
+    rec.fileDialogAnswer = U(SavePath(name));
+    {
+        // The disk takes no more than 40 KB of this process's files: the write
+        // fails as on a full disk (EFBIG here, ENOSPC there) while the site
+        // still has most of the package to send.
+        struct rlimit old;
+        getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit low = old;
+        low.rlim_cur = 40 * 1024;
+        auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &low);
+        const bool ok = DownloadLatestExecuteFile(nullptr);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldSignal);
+        EXPECT_FALSE(ok);
+    }
+    EXPECT_LT(site.ChunksSent(), 12);
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_TRUE(rec.messages[0].text.StartsWith(U("保存先に書き込めないため、ダウンロードを中止しました ("))) << rec.messages[0].text;
+    EXPECT_TRUE(rec.messages[0].text.Contains(U("以前のファイルはそのまま残っています。")));
+    EXPECT_EQ(ReadFile(SavePath(name)), "the user's old file");
+    EXPECT_TRUE(OtherFiles(name).empty());
 }

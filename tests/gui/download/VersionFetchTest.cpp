@@ -2,7 +2,7 @@
 // repeated as a get; other answers are shown as before.
 #include "../../integration/version/VersionSiteFixture.h"
 
-#include "transport/VersionCheck.h"
+#include "exchanges/VersionCheck.h"
 
 #include <mutex>
 

@@ -1,8 +1,8 @@
 // Transitions against the real tolvane-service, over HTTP and over HTTPS.
 #include "TransitionFixture.h"
 
+#include "exchanges/VersionCheck.h"
 #include "support/ServiceProcess.h"
-#include "transport/VersionCheck.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

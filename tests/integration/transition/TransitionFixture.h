@@ -5,8 +5,10 @@
 
 #include "base/Settings.h"
 #include "exchanges/Transition.h"
+#include "exchanges/VersionCheck.h"
 #include "support/HttpFixtures.h"
 #include "support/TestSupport.h"
+#include "transport/JsonReply.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +36,17 @@ struct TransitionOutcome {
 
 class TransitionTest : public ::testing::Test {
 protected:
-    TransitionTest() { GetTvProgSettings(0) = TvProgSettings(); }
-    ~TransitionTest() override { GetTvProgSettings(0) = TvProgSettings(); }
+    // The reply check runs the client's own version gate, as in the application.
+    TransitionTest()
+    {
+        GetTvProgSettings(0) = TvProgSettings();
+        SetVersionGate(CheckVersionGate);
+    }
+    ~TransitionTest() override
+    {
+        GetTvProgSettings(0) = TvProgSettings();
+        SetVersionGate(nullptr);
+    }
 
     TransitionOutcome Run(const std::string& url)
     {

@@ -1,9 +1,9 @@
 #include "VersionSiteFixture.h"
 
+#include "exchanges/VersionCheck.h"
 #include "platform/Platform.h"
 #include "transport/JsonReply.h"
 #include "transport/Messages.h"
-#include "transport/VersionCheck.h"
 
 #include <wx/defs.h>
 #include <wx/filedlg.h>

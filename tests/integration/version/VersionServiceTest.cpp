@@ -1,8 +1,8 @@
 // The version check against the real stand-in service's download site.
 #include "VersionSiteFixture.h"
 
+#include "exchanges/VersionCheck.h"
 #include "support/ServiceProcess.h"
-#include "transport/VersionCheck.h"
 
 #include <wx/defs.h>
 
@@ -16,10 +16,12 @@ TEST_F(VersionTestBase, AgainstTheServiceDownloadSite)
     options.tlsCert = GetTestPki().serverCert;
     options.tlsKey = GetTestPki().serverKey;
     ServiceProcess service(options);
+    std::string key = service.admin({"download-key"});
+    while (!key.empty() && key.back() == '\n') key.pop_back();
 
     for (const std::string& base : {service.baseUrl(), service.tlsBaseUrl()}) {
         SCOPED_TRACE(base);
-        UseDownloadSite(base + "/");
+        UseDownloadSite(base + "/", key);
 
         // The service publishes this client's own version at first.
         service.admin({"set-version-text", "1.4.2"});

@@ -2,6 +2,8 @@
 
 #include "base/ServiceConfig.h"
 #include "base/Settings.h"
+#include "dialogs/TvDownloadDialogs.h"
+#include "exchanges/VersionCheck.h"
 
 #include <dirent.h>
 
@@ -12,9 +14,33 @@ namespace Testing {
 
 std::string FakeInstaller(const std::string& version)
 {
-    std::string data = "MZ installer " + version + "\n";
-    for (int i = 0; data.size() < 300 * 1024; ++i) data += static_cast<char>(i * 7 % 251);
-    return data;
+    PackageSpec spec;
+    spec.version = version;
+    spec.architecture = kPackageArchitecture;
+    // Under 24 pieces of 16 KB, over 20: the slow-download test needs both.
+    spec.payloadBytes = 360 * 1024;
+    return BuildPackage(spec);
+}
+
+std::string InstallerName(const std::string& version)
+{
+    return std::string("tolvane-standalone-client_") + version + "_" + kPackageArchitecture + ".deb";
+}
+
+void ServeSignedSums(httplib::Server& server)
+{
+    auto sums = [](const httplib::Request& req) {
+        const std::string version = req.matches[1];
+        return SumsLine(FakeInstaller(version), InstallerName(version));
+    };
+    server.Get(R"(/download/client/linux/([0-9.]+)/SHA256SUMS)",
+               [sums](const httplib::Request& req, httplib::Response& res) {
+                   res.set_content(sums(req), "text/plain");
+               });
+    server.Get(R"(/download/client/linux/([0-9.]+)/SHA256SUMS\.sig)",
+               [sums](const httplib::Request& req, httplib::Response& res) {
+                   res.set_content(TestSiteKey().Sign(sums(req)), "application/octet-stream");
+               });
 }
 
 DownloadSite::DownloadSite() : server_(std::make_unique<HttpTestServer>()) { Route(); }
@@ -41,11 +67,32 @@ void DownloadSite::Route()
                               std::lock_guard<std::mutex> lock(mutex_);
                               requests_.push_back(req.method + " " + req.path);
                               res.status = installerStatus_;
-                              if (installerStatus_ == 200 && req.matches[1] == req.matches[2])
-                                  res.set_content(FakeInstaller(req.matches[1]), "application/octet-stream");
-                              else
+                              if (!packageRedirect_.empty() && !req.has_param("moved")) {
+                                  res.set_redirect(packageRedirect_);
+                              } else if (installerStatus_ == 200 && req.matches[1] == req.matches[2]) {
+                                  res.set_content(package_ ? *package_ : FakeInstaller(req.matches[1]),
+                                                  "application/octet-stream");
+                              } else {
                                   res.set_content("<html>no installer here</html>", "text/html");
+                              }
                           });
+    auto sums = [this](const std::string& version) {
+        return sums_ ? *sums_ : SumsLine(FakeInstaller(version), InstallerName(version));
+    };
+    // The list of sums and its signature, both gone when the list is not published.
+    auto list = [this, sums](bool signature) {
+        return [this, sums, signature](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!published_) {
+                res.status = 404;
+                return;
+            }
+            const std::string text = sums(req.matches[1]);
+            res.set_content(signature ? signer_->Sign(text) : text, signature ? "application/octet-stream" : "text/plain");
+        };
+    };
+    server_->routes().Get(R"(/download/client/linux/([0-9.]+)/SHA256SUMS)", list(false));
+    server_->routes().Get(R"(/download/client/linux/([0-9.]+)/SHA256SUMS\.sig)", list(true));
     server_->Start();
 }
 
@@ -56,11 +103,12 @@ void DownloadSite::SetVersionText(const std::string& body, int status)
     versionStatus_ = status;
 }
 
-void DownloadSite::SetInstallerStatus(int status)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    installerStatus_ = status;
-}
+void DownloadSite::SetInstallerStatus(int status) { Assign(installerStatus_, status); }
+void DownloadSite::SetPackage(const std::string& bytes) { Assign(package_, std::optional<std::string>(bytes)); }
+void DownloadSite::SetSums(const std::string& sums) { Assign(sums_, std::optional<std::string>(sums)); }
+void DownloadSite::SetSigner(const SigningKey& key) { Assign(signer_, &key); }
+void DownloadSite::SetSumsPublished(bool published) { Assign(published_, published); }
+void DownloadSite::SetPackageRedirect(const std::string& url) { Assign(packageRedirect_, url); }
 
 std::vector<std::string> DownloadSite::Requests() const
 {
@@ -74,15 +122,17 @@ std::vector<std::string> DownloadSite::VersionRequestBodies() const
     return versionBodies_;
 }
 
-void UseDownloadSite(const std::string& base)
+void UseDownloadSite(const std::string& base, const std::string& key)
 {
-    WriteFile(std::string(GetServiceConfigFilePath().utf8_str()), "DownloadSiteBase=" + base + "\n");
+    WriteFile(std::string(GetServiceConfigFilePath().utf8_str()),
+              "DownloadSiteBase=" + base + "\n" + (key.empty() ? "" : "DownloadSiteKey=" + key + "\n"));
 }
 
 VersionTestBase::VersionTestBase()
 {
     // Proxies from an earlier test's settings must not reach the loopback sites.
     GetTvProgSettings(0) = TvProgSettings();
+    InstallVersionCheck();
 }
 
 std::string VersionTestBase::Answer(SeamRecorder& r, int answer, bool chooseFile, const std::string& name) const

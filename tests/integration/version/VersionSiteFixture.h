@@ -4,21 +4,28 @@
 #pragma once
 
 #include "support/HttpFixtures.h"
+#include "support/PackageFixtures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Tolvane {
 namespace Testing {
 
-/// The installer body the site serves for a version: recognisable, and larger
-/// than one transfer buffer.
+/// The package the site serves for a version: a real Debian package of this
+/// client for this architecture, larger than one transfer buffer.
 std::string FakeInstaller(const std::string& version);
+/// Its file name.
+std::string InstallerName(const std::string& version);
+/// Routes for the signed list of sums of every version's FakeInstaller
+/// (SHA256SUMS and SHA256SUMS.sig, signed with TestSiteKey()).
+void ServeSignedSums(httplib::Server& server);
 
 class DownloadSite {
 public:
@@ -29,6 +36,17 @@ public:
     /// Body and status of the version text; status of the installers.
     void SetVersionText(const std::string& body, int status = 200);
     void SetInstallerStatus(int status);
+    /// What the site serves in place of the package (for every version).
+    void SetPackage(const std::string& bytes);
+    /// The list of sums in place of the one of the served versions' packages.
+    void SetSums(const std::string& sums);
+    /// The key the list is signed with (TestSiteKey() until set).
+    void SetSigner(const SigningKey& key);
+    /// Whether the list and its signature are there at all (404 when not).
+    void SetSumsPublished(bool published);
+    /// Answers a request of the package without the query "moved" with a
+    /// redirect to `url` instead.
+    void SetPackageRedirect(const std::string& url);
 
     /// Base address of the site (ends with "/"): the version text lies at
     /// "download/client/windows//version.txt", the packages below "download/client/linux/".
@@ -41,18 +59,30 @@ public:
 private:
     void Route();
     void Record(const std::string& line);
+    template <typename T>
+    void Assign(T& field, const T& value)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        field = value;
+    }
 
     std::unique_ptr<HttpTestServer> server_;
     mutable std::mutex mutex_;
     std::string versionBody_ = "1.4.2";
     int versionStatus_ = 200;
     int installerStatus_ = 200;
+    std::optional<std::string> package_;
+    std::optional<std::string> sums_;
+    const SigningKey* signer_ = &TestSiteKey();
+    bool published_ = true;
+    std::string packageRedirect_;
     std::vector<std::string> requests_;
     std::vector<std::string> versionBodies_;
 };
 
-/// Points the client's download site at `base` (TolvaneService.ini).
-void UseDownloadSite(const std::string& base);
+/// Points the client's download site at `base` and its key at `key`
+/// (TolvaneService.ini; an empty key leaves it out).
+void UseDownloadSite(const std::string& base, const std::string& key = TestSiteKey().PublicBase64());
 
 /// Common set-up: temporary APPDATA, recorded seams, no proxies from the
 /// environment or the settings, a folder to save installers in.

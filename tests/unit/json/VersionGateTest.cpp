@@ -1,6 +1,6 @@
 // The version classes and the gate's answers that need no download.
+#include "exchanges/VersionCheck.h"
 #include "transport/JsonReply.h"
-#include "transport/VersionCheck.h"
 
 #include "support/TestSupport.h"
 
@@ -13,6 +13,12 @@ using Tolvane::Testing::SeamRecorder;
 namespace {
 
 wxString U(const char* utf8) { return wxString::FromUTF8(utf8); }
+
+/// The reply check with the client's own gate, as the application sets it.
+struct ClientGate {
+    ClientGate() { SetVersionGate(CheckVersionGate); }
+    ~ClientGate() { SetVersionGate(nullptr); }
+};
 
 }  // namespace
 
@@ -58,6 +64,7 @@ TEST(VersionGate, AcceptedRefusedAndDeclinedPages)
         {"{\"exe_ver\":\"2.0.0\"}", false, "**VerUpCncld*", "M:最新版プログラムのダウンロードを中断しました。", true},
         {"{\"exe_ver\":\"1.2.0\"}", false, "**VerUpCncld*", "M:最新版プログラムのダウンロードを中断しました。", true},
     };
+    ClientGate gate;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         SeamRecorder rec;
@@ -84,6 +91,7 @@ TEST(VersionGate, AcceptedRefusedAndDeclinedPages)
 
 TEST(VersionGate, WithoutTheCheckTheVersionIsNotRead)
 {
+    ClientGate gate;
     SeamRecorder rec;
     picojson::value v;
     wxString id, msg;

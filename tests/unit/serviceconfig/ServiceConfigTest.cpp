@@ -31,6 +31,8 @@ struct Accessor {
 // every exchange with a service that has not changed too.
 const Accessor kAccessors[] = {
     {ServiceKeys::kDownloadSiteBase, GetDownloadSiteBase, "http://127.0.0.1:8080/"},
+    // No built-in key: a site's key is that site's, and without one nothing is offered.
+    {ServiceKeys::kDownloadSiteKey, GetDownloadSiteKey, ""},
     {ServiceKeys::kLogonKey, GetLogonCipherKey, "Tn5^Rb8*Ck3=Yh6~"},
     {ServiceKeys::kLogonIv, GetLogonCipherIv, "Qw7+Lp2#Zx9!Mv4&"},
     {ServiceKeys::kPasswordChangeKey, GetPasswordChangeCipherKey, "Np6&Xr3*Bm8#Kt1="},

@@ -1,6 +1,8 @@
 // The client's version against the download site and the service: the version
 // gate that refuses pages of a service that does not accept this client, the
-// menu's version check and the installer download.
+// menu's version check and the installer download. The gate reaches the reply
+// check through SetVersionGate (transport/JsonReply.h); the save and progress
+// dialogs of the download are the dialog side's (exchanges/DownloadDialogs.h).
 //
 // The download site's base address is a setting (base/ServiceConfig.h); below
 // it lie "download/client/windows//version.txt" (where every released client
@@ -45,6 +47,17 @@ wxString GetVersionTextUrl();
 wxString GetInstallerUrl(const wxString& version);
 /// File name of the package of version `version` (and this architecture).
 wxString GetInstallerFileName(const wxString& version);
+/// Address of the list of SHA-256 sums in the folder of version `version`;
+/// its Ed25519 signature lies beside it, with ".sig" appended.
+wxString GetPackageSumsUrl(const wxString& version);
+
+/// Whether TolvaneService.ini holds a usable public key of the download site;
+/// when not, says so (no package can be checked, so none is offered).
+bool CheckPackageKeyAndShowMessage();
+
+/// The closing words after a saved download: how the user installs the
+/// package at `path` (quoted for a shell).
+wxString GetInstallHint(const wxString& path);
 
 /// Fetches the version text (posted with an empty form; got instead when the
 /// site answers the post with 405; percent-decoded) and returns the first
@@ -71,9 +84,10 @@ bool CheckVersionGate(const wxString& exeVer, wxWindow* parent, wxString& messag
 /// one runs returns false at once.
 bool CheckVersionFromMenu(wxWindow* parent);
 
-/// Asks where to save the current package (file dialog owned by `parent`,
-/// starting in the user's download folder) and downloads it there, showing the
-/// bytes received in a progress dialog with a cancel button. True when the
+/// Asks where to save the current package (the dialogs made for `parent`, see
+/// DownloadDialogs.h: a save dialog starting in the user's download folder)
+/// and downloads it there, showing the bytes received in a progress dialog
+/// with a cancel button. True when the
 /// user chose a file and the package arrived completely; otherwise (failure,
 /// stall, cancel) the chosen file is left as it was before and no part of the
 /// download remains.

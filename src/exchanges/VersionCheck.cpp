@@ -1,0 +1,147 @@
+// The published version: where it lies, how it is fetched, and the menu's check
+// of this client against it.
+#include "exchanges/VersionCheck.h"
+
+#include "base/ServiceConfig.h"
+#include "base/Trace.h"
+#include "exchanges/DownloadFetch.h"
+#include "exchanges/OneAtATime.h"
+#include "platform/Platform.h"
+#include "platform/Seams.h"
+#include "transport/CurlHolder.h"
+#include "transport/Messages.h"
+#include "transport/Regex.h"
+#include "transport/ServiceRequest.h"
+
+#include <wx/defs.h>
+#include <wx/utils.h>
+
+#include <vector>
+
+namespace Tolvane {
+
+namespace {
+
+// The published version text stays where every released client looks for it;
+// the packages for this system lie in a folder of their own.
+const char* const kClientFolder = "download/client/windows//";
+const char* const kPackageFolder = "download/client/linux/";
+
+wxString U(const char* utf8) { return wxString::FromUTF8(utf8); }
+
+wxString Version() { return U(TVSA_SOFTWARE_VERSION); }
+
+// One fetch of the version text, posted (with an empty form) or got; the
+// text in the ANSI code page, as every answer of the service.
+CURLcode FetchText(const wxString& url, bool post, wxString& reply, long& httpCode, bool& haveHandle)
+{
+    std::string bytes;
+    const CURLcode res = FetchSiteFile(url, post, kMaxResponseBodyBytes, bytes, httpCode, haveHandle);
+    reply = Platform::FromAnsi(bytes);
+    return res;
+}
+
+// The version text as the service publishes it (posted, as the service
+// expects). A plain web server refuses a post to a file with 405: the text is
+// then got, as a browser would.
+wxString FetchVersionText(const wxString& url)
+{
+    try {
+        wxString reply;
+        long httpCode = 0;
+        bool haveHandle = true;
+        CURLcode res = FetchText(url, true, reply, httpCode, haveHandle);
+        if (!haveHandle) return wxString();
+        if (res != CURLE_OK) {
+            ShowDownloadFailure(url, res);
+            return wxString();
+        }
+        if (httpCode == 405) {
+            reply.clear();
+            res = FetchText(url, false, reply, httpCode, haveHandle);
+            if (!haveHandle) return wxString();
+            if (res != CURLE_OK) {
+                ShowDownloadFailure(url, res);
+                return wxString();
+            }
+        }
+        if (!CheckHttpCodeAndShowMessage(httpCode)) return wxString();
+        return UrlDecode(reply);
+    } catch (...) {
+        Seams::MessageBox(wxT("catch(...)"), wxT("Message"), wxOK | wxCENTRE, nullptr);
+        return wxString();
+    }
+}
+
+bool versionCheckRunning = false;
+
+}  // namespace
+
+wxString GetVersionTextUrl() { return GetDownloadSiteBase() + kClientFolder + wxT("version.txt"); }
+
+wxString GetInstallerFileName(const wxString& version)
+{
+    return wxString::Format(wxT("%s_%s_%s.deb"), kPackageName, version, kPackageArchitecture);
+}
+
+wxString GetInstallerUrl(const wxString& version)
+{
+    return GetDownloadSiteBase() + kPackageFolder + version + wxT("/") + GetInstallerFileName(version);
+}
+
+wxString GetPackageSumsUrl(const wxString& version)
+{
+    return GetDownloadSiteBase() + kPackageFolder + version + wxT("/SHA256SUMS");
+}
+
+wxString GetInstallHint(const wxString& path)
+{
+    wxString quoted = path;
+    quoted.Replace(wxT("'"), wxT("'\\''"));
+    return wxString::Format(
+        U("\n\n保存したパッケージは、端末で次のコマンドを実行してインストールしてください。\nsudo apt install '%s'"),
+        quoted);
+}
+
+wxString GetVersionText()
+{
+    const wxString url = GetVersionTextUrl();
+    TV_TRACE("url = %s", url);
+    const wxString reply = FetchVersionText(url);
+    static const PosixRegex versionPattern("([0-9]+\\.[0-9]+\\.[0-9]+)");
+    std::vector<wxString> groups;
+    wxString version;
+    if (versionPattern.Search(reply, groups) && groups.size() > 1) version = groups[1];
+    TV_TRACE("version = %s", version);
+    return version;
+}
+
+bool CheckVersionFromMenu(wxWindow* parent)
+{
+    OneAtATime running(versionCheckRunning);
+    if (!running) {
+        TV_TRACE("  a version check is running already");
+        return false;
+    }
+    wxString latest;
+    {
+        wxBusyCursor busy;
+        latest = GetVersionText();
+    }
+    if (latest.empty()) return false;
+    const wxString title = U("バージョン確認");
+    if (latest == Version()) {
+        Seams::MessageBox(U("お使いのプログラムのバージョンは最新版です。"), title, wxOK | wxICON_INFORMATION, parent);
+        return false;
+    }
+    const wxString question = wxString::Format(
+        U("お使いのプログラムのバージョン(%s)は最新版ではありません。\n最新版のプログラムをダウンロードしますか？"), Version());
+    if (Seams::MessageBox(question, title, wxYES_NO | wxICON_EXCLAMATION, parent) != wxYES) return false;
+    wxString saved;
+    if (!DownloadLatestExecuteFile(parent, saved)) return false;
+    Seams::MessageBox(U("ダウンロードが完了しました。プログラムを終了します。") + GetInstallHint(saved), title,
+                      wxOK | wxICON_INFORMATION, parent);
+    return true;
+}
+
+}  // namespace Tolvane
