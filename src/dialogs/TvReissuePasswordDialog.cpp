@@ -4,27 +4,17 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/SettingsNotice.h"
 #include "exchanges/PasswordReissue.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
 #include "transport/Messages.h"
 
-#include <algorithm>
-
 namespace Tolvane {
 
 bool ForgetUsedReissueAddress(const wxString& url)
 {
-    TvProgSettings copy = GetTvProgSettings(0);
-    auto it = std::find(copy.histories.begin(), copy.histories.end(), url);
-    if (it == copy.histories.end()) return false;
-    copy.histories.erase(it);
-    if (!WriteTvProgSettings(copy)) {
-        TV_TRACE("Error: settings could not be written.");
-        return false;
-    }
-    TV_TRACE("the used reissue address left the history");
-    return true;
+    return ForgetSpentAddress(url);
 }
 
 TvReissuePassword1Dialog::TvReissuePassword1Dialog(wxWindow* parent)

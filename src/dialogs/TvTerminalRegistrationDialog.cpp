@@ -2,10 +2,10 @@
 #include "dialogs/HandBackEnd.h"
 
 #include "base/Scaling.h"
-#include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/CloseGuard.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/SettingsNotice.h"
 #include "exchanges/InitialSetting.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
@@ -74,16 +74,9 @@ void TvTerminalRegistrationDialog::m_btnRegistrationOnButtonClick(wxCommandEvent
     const bool registered = ExecRegist(trdp.redirectedUrl, trdp.urlSve, trdp.urlSvh, userId,
                                        m_txtPassword->GetValue(), trdp.pubkey, trdp.uparam, trdp.keyVersion,
                                        sent, message);
-    if (sent) {
-        // The page's address is a one-time registration page: once the form was
-        // sent, offering it again among the recent addresses would only fail.
-        TvProgSettings copy = GetTvProgSettings(0);
-        auto it = std::find(copy.histories.begin(), copy.histories.end(), trdp.url);
-        if (it != copy.histories.end()) {
-            copy.histories.erase(it);
-            if (!WriteTvProgSettings(copy)) TV_TRACE("Error: settings could not be written.");
-        }
-    }
+    // The page's address is a one-time registration page: once the form was
+    // sent, offering it again among the recent addresses would only fail.
+    if (sent) ForgetSpentAddress(trdp.url);
     if (registered) {
         EndAfterHandBack(this);
         return;

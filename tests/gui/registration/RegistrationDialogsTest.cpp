@@ -7,6 +7,7 @@
 
 #include "../../integration/logon/LogonFixture.h"
 #include "base/Settings.h"
+#include "base/SettingsSave.h"
 #include "support/HttpFixtures.h"
 #include "support/ServiceProcess.h"
 #include "transport/JsonReply.h"
@@ -424,6 +425,14 @@ TEST_F(ServiceRefusals, RegistrationDialogRefusalsKeepTheDialog)
     TvProgSettings after;
     ASSERT_TRUE(ReadTvProgSettings(after));
     EXPECT_EQ(after.histories, StringList{wxT("https://other.test/")});
+    // It left the record in memory too: the main window's next save (a
+    // favourite added) does not bring it back.
+    EXPECT_EQ(GetTvProgSettings(0).histories, StringList{wxT("https://other.test/")});
+    GetTvProgSettings(0).favorites.push_back(wxT("https://favourite.test/"));
+    ASSERT_EQ(SaveTvProgSettings(), SettingsSaveResult::Saved);
+    ASSERT_TRUE(ReadTvProgSettings(after));
+    EXPECT_EQ(after.histories, StringList{wxT("https://other.test/")});
+    EXPECT_EQ(after.favorites, StringList{wxT("https://favourite.test/")});
 
     // The right password registers, opens the completion page and ends with 0.
     d->m_txtPassword->ChangeValue(wxT("taro-pass1"));
