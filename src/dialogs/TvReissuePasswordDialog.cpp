@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/HandBackEnd.h"
 #include "dialogs/SettingsNotice.h"
 #include "exchanges/PasswordReissue.h"
 #include "platform/Seams.h"
@@ -121,7 +122,7 @@ void TvReissuePassword2Dialog::m_btnReissueOnButtonClick(wxCommandEvent&)
     // address must not be offered again.
     if (requestSent) ForgetUsedReissueAddress(rp2dp.url);
     if (done) {
-        Seams::EndProcess(0);
+        EndAfterHandBack(this);
         return;
     }
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);

@@ -95,7 +95,7 @@ TEST(PasswordDialogs, UsedReissueAddressLeavesTheHistoryOnceStepDWasPosted)
     SeamRecorder seams;
     FakePc pc("pc-dialogs");
     const WinIdRecord kv = pc.Identify(wxT("2"));
-    const std::string replyE = R"({"r":"E","m":"NG"})";
+    std::string replyE = R"({"r":"E","m":"NG"})";
     HttpTestServer server;
     server.routes().Post(R"(/t/sve.*)", [&](const httplib::Request& req, httplib::Response& res) {
         const Form f = ParseForm(req.body);
@@ -144,6 +144,24 @@ TEST(PasswordDialogs, UsedReissueAddressLeavesTheHistoryOnceStepDWasPosted)
     ASSERT_TRUE(ReadTvProgSettings(onDisk));
     EXPECT_EQ(onDisk.histories, (StringList{wxT("http://other/"), mailed}));
     EXPECT_EQ(onDisk.favorites.front(), wxT("http://fav/"));
+
+    // Step E accepted but no browser could start: the completion address was
+    // shown to be opened by hand, and the client stays.
+    replyE = R"({"r":"S"})";
+    seams.messages.clear();
+    seams.browserResult = false;
+    dialog->Show();
+    Press(dialog->m_btnReissue);
+    ASSERT_EQ(seams.browserStarts.size(), 1u);
+    EXPECT_NE(seams.browserStarts[0].second.Find(wxT("toid=w.WReissuePwd&st=F")), wxNOT_FOUND);
+    EXPECT_TRUE(seams.endStatuses.empty());
+    EXPECT_FALSE(dialog->IsShown());
+
+    // With a browser the job is done and the client ends with 0.
+    seams.browserResult = true;
+    dialog->Show();
+    Press(dialog->m_btnReissue);
+    EXPECT_EQ(seams.endStatuses, std::vector<int>{0});
 }
 
 TEST(PasswordDialogs, ForgettingAnAddressThatIsNotInTheHistoryWritesNothing)
