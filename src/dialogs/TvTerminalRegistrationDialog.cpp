@@ -52,8 +52,9 @@ bool TvTerminalRegistrationDialog::PrepareDialog(const wxString& url, const wxSt
     TV_TRACE("url = %s, redirectedUrl = %s, urlSve = %s, keyVersion = %s", trdp.url, trdp.redirectedUrl,
              trdp.urlSve, trdp.keyVersion);
     TV_TRACE("uname = %s", trdp.uname);
-    // The name is an argument, never the format, so a "%" in it stays as it is.
-    m_stInfomation1->SetLabel(wxString::Format(m_stInfomation1->GetLabel(), trdp.uname));
+    // The name is an argument, never the format, so a "%" in it stays as it is;
+    // and it is shown as text, so an "&" in it is no mnemonic marker.
+    m_stInfomation1->SetLabelText(wxString::Format(m_stInfomation1->GetLabelText(), trdp.uname));
     Layout();
     m_txtUserID->SetFocus();
     return true;
