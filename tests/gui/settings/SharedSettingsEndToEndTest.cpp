@@ -1,6 +1,6 @@
 // The settings file as users meet it through the real client: two clients
-// open at once adding favourites at the same moment, and file systems that
-// refuse the save (a size limit, a full tmpfs, a read-only mount), each told
+// open at once adding favourites at the same moment, a file another program
+// keeps locked, and file systems that refuse the save (a size limit, a full tmpfs, a read-only mount), each told
 // once, with the change landing at the next save that can be written.
 #include "base/Settings.h"
 #include "support/ClientDriver.h"
@@ -14,6 +14,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace Tolvane;
 using namespace Tolvane::Testing;
@@ -183,4 +187,35 @@ TEST(SharedSettingsEndToEnd, RefusedSavesAreToldOnceAndTheChangeLandsLater)
             << Favorites(file);
         EXPECT_TRUE(client.Running());
     }
+}
+
+TEST(SharedSettingsEndToEnd, AFileLockedTooLongIsToldAndTheChangeLandsLater)
+{
+    ScopedAppData appData;
+    const std::string file = appData.settingsFile();
+    ClientProcess client;
+    const std::string main = client.NewWindow({});
+    ASSERT_FALSE(main.empty());
+    AddFavorite(main, "http://kept/");
+    ASSERT_TRUE(WaitForFavorites(file, "http://kept/")) << Favorites(file);
+    const std::string before = ReadFile(file);
+
+    // Another program holds the file's lock past the client's wait.
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    AddFavorite(main, "http://waited/");
+    const std::string notice = client.NewWindow({main});
+    ASSERT_FALSE(notice.empty()) << "no notice";
+    EXPECT_EQ(RunTool({"xdotool", "getwindowname", notice}), "メッセージ\n");
+    EXPECT_EQ(ReadFile(file), before);
+    Xdo({"windowfocus", "--sync", notice});
+    Xdo({"key", "Return"});
+    for (int i = 0; i < 50 && client.Windows().size() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    close(fd);
+
+    AddFavorite(main, "http://after/");
+    EXPECT_TRUE(WaitForFavorites(file, "http://after/|http://waited/|http://kept/")) << Favorites(file);
+    EXPECT_EQ(client.Windows(), std::vector<std::string>{main});
 }
