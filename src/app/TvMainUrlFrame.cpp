@@ -8,6 +8,7 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/SettingsNotice.h"
 #include "dialogs/SingleLineInput.h"
 #include "dialogs/TvSettingDialog.h"
 
@@ -183,18 +184,12 @@ void TvMainUrlFrame::RecordHistory(const wxString& url)
 
 void TvMainUrlFrame::SaveSettings()
 {
-    WriteTvProgSettings(GetTvProgSettings(0));
-    NoticeUnsavedSettings();
+    SaveSettingsAndNotify();
 }
 
 void TvMainUrlFrame::NoticeUnsavedSettings()
 {
-    if (!TakeTvProgSettingsNotice()) return;
-    ShowTolvaneMessage(wxString::Format(
-        wxT("設定ファイルを読み込めませんでした。\n%s\n\n")
-        wxT("ファイルの内容を守るため、今回の起動中は設定を保存しません")
-        wxT("（お気に入り、履歴、設定の変更は終了すると失われます）。"),
-        GetTvProgSettingsFilePath()));
+    NotifySettingsTrouble();
 }
 
 void TvMainUrlFrame::OpenTargetUrl(const wxString& url)
@@ -248,12 +243,16 @@ void TvMainUrlFrame::OpenServiceDialog(int pageKind, const wxString& url, const 
             auto* dialog = new TvReissuePassword2Dialog(this);
             if (dialog->PrepareDialog(url, redirectedUrl, object)) dialog->ShowModal();
             dialog->Destroy();
+            // The spent link may have left the recent list.
+            UpdateUrlList();
             break;
         }
         case PageKindTerminalRegistration: {
             auto* dialog = new TvTerminalRegistrationDialog(this);
             if (dialog->PrepareDialog(url, redirectedUrl, object)) dialog->ShowModal();
             dialog->Destroy();
+            // The spent registration address may have left the recent list.
+            UpdateUrlList();
             break;
         }
         case kAccountPage: {

@@ -1,8 +1,10 @@
 #include "base/Settings.h"
 
 #include "base/SettingsFile.h"
+#include "base/SettingsSave.h"
 #include "base/SettingsText.h"
 #include "base/Trace.h"
+#include "platform/FileLock.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -104,7 +106,7 @@ TvProgSettings& GetTvProgSettings(int mode)
 {
     static TvProgSettings settings;
     TV_TRACE("mode = %d", mode);
-    if (mode == 1) ReadTvProgSettings(settings);
+    if (mode == 1) RereadTvProgSettings(settings);
     return settings;
 }
 
@@ -215,6 +217,20 @@ std::string FormatTvProgSettings(const TvProgSettings& s)
 
 bool WriteTvProgSettings(const TvProgSettings& s)
 {
+    const wxString path = GetTvProgSettingsFilePath();
+    if (path.empty()) return false;
+    Platform::FileLock lock;
+    int errorNumber = 0;
+    if (lock.Take(FollowSettingsLinks(std::string(path.utf8_str())), kSettingsLockWaitMilliseconds,
+                  errorNumber) != Platform::FileLockResult::Locked) {
+        TV_TRACE("Error: the settings file cannot be locked (errno = %d).", errorNumber);
+        return false;
+    }
+    return WriteLockedTvProgSettings(s);
+}
+
+bool WriteLockedTvProgSettings(const TvProgSettings& s)
+{
     wxString folder = GetLocalAppDataPath();
     if (folder.empty()) return false;
     const std::string path(wxString(folder + Platform::kPathSeparator + kSettingsFileName).utf8_str());
@@ -227,6 +243,7 @@ bool WriteTvProgSettings(const TvProgSettings& s)
     TV_TRACE("path = %s", wxString::FromUTF8(target.c_str()));
     RemoveStaleSettingsTemporaries(target.substr(0, target.rfind('/')));
     if (!ReplaceSettingsFile(target, FormatTvProgSettings(s))) return false;
+    NoteTvProgSettingsWritten(s);
     TV_TRACE("  ...OK");
     return true;
 }

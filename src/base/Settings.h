@@ -31,7 +31,8 @@ wxString GetLocalAppDataPath();
 /// Full path of the settings file, or empty when there is no settings folder.
 wxString GetTvProgSettingsFilePath();
 
-/// The one record. Mode 0: as held in memory; mode 1: read the file first.
+/// The one record. Mode 0: as held in memory; mode 1: read the file first
+/// (keeping changes a failed save left pending).
 TvProgSettings& GetTvProgSettings(int mode);
 
 /// Reads the file into the record. False only when there is no settings folder.
@@ -43,7 +44,11 @@ bool ReadTvProgSettings(TvProgSettings& settings);
 /// settings stay intact until the new ones are complete. False when there is
 /// no settings folder, the data could not be stored, or the file is protected
 /// (below).
+/// Takes the file's lock for the write (SaveTvProgSettings is what saves the
+/// one record's changes next to another client's).
 bool WriteTvProgSettings(const TvProgSettings& settings);
+/// The same write, for a caller that already holds the file's lock.
+bool WriteLockedTvProgSettings(const TvProgSettings& settings);
 
 /// Whether the settings file turned out unreadable or not wholly decodable in
 /// this run. Such a file is never written over until the process ends: the

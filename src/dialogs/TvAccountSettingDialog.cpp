@@ -2,15 +2,13 @@
 #include "dialogs/HandBackEnd.h"
 
 #include "base/Scaling.h"
-#include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/SettingsNotice.h"
 #include "exchanges/Logon.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
 #include "transport/Messages.h"
-
-#include <algorithm>
 
 namespace Tolvane {
 
@@ -77,15 +75,7 @@ void TvAccountSettingDialog::m_btnCloseOnButtonClick(wxCommandEvent&)
 
 void TvAccountSettingDialog::RemoveFromHistory() const
 {
-    TvProgSettings& settings = GetTvProgSettings(0);
-    auto it = std::find(settings.histories.begin(), settings.histories.end(), asdp.url);
-    if (it == settings.histories.end()) {
-        TV_TRACE("not among the recent addresses: %s", asdp.url);
-        return;
-    }
-    settings.histories.erase(it);
-    if (!WriteTvProgSettings(settings)) TV_TRACE("Error: settings could not be written.");
-    TV_TRACE("removed from the recent addresses: %s", asdp.url);
+    ForgetSpentAddress(asdp.url);
 }
 
 }  // namespace Tolvane

@@ -3,6 +3,7 @@
 
 #include "base/Scaling.h"
 #include "base/Settings.h"
+#include "dialogs/SettingsNotice.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
 #include "dialogs/TvPasswordChangeDialog.h"
@@ -136,7 +137,7 @@ void TvLoginDialog::Login()
         TvProgSettings& settings = GetTvProgSettings(0);
         settings.saveUserInfo = m_chkStoreUserInfo->GetValue();
         settings.defaultUserId = settings.saveUserInfo ? userId : wxString();
-        if (!WriteTvProgSettings(settings)) TV_TRACE("Error: settings could not be written.");
+        SaveSettingsAndNotify();
         EndAfterHandBack(this);
         return;
     }

@@ -4,27 +4,18 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/HandBackEnd.h"
+#include "dialogs/SettingsNotice.h"
 #include "exchanges/PasswordReissue.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
 #include "transport/Messages.h"
 
-#include <algorithm>
-
 namespace Tolvane {
 
 bool ForgetUsedReissueAddress(const wxString& url)
 {
-    TvProgSettings copy = GetTvProgSettings(0);
-    auto it = std::find(copy.histories.begin(), copy.histories.end(), url);
-    if (it == copy.histories.end()) return false;
-    copy.histories.erase(it);
-    if (!WriteTvProgSettings(copy)) {
-        TV_TRACE("Error: settings could not be written.");
-        return false;
-    }
-    TV_TRACE("the used reissue address left the history");
-    return true;
+    return ForgetSpentAddress(url);
 }
 
 TvReissuePassword1Dialog::TvReissuePassword1Dialog(wxWindow* parent)
@@ -131,7 +122,7 @@ void TvReissuePassword2Dialog::m_btnReissueOnButtonClick(wxCommandEvent&)
     // address must not be offered again.
     if (requestSent) ForgetUsedReissueAddress(rp2dp.url);
     if (done) {
-        Seams::EndProcess(0);
+        EndAfterHandBack(this);
         return;
     }
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);

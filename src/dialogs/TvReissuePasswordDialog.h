@@ -141,9 +141,9 @@ private:
     bool exchangeRunning_ = false;
 };
 
-/// Removes the first history entry equal to `url` from a copy of the settings
-/// held in memory and writes that copy when one was removed; the record in
-/// memory stays as it is. True when an entry was removed and written.
+/// Removes the first history entry equal to `url` from the settings record and
+/// saves it, so no later save brings the spent link back. True when an entry
+/// was removed.
 bool ForgetUsedReissueAddress(const wxString& url);
 
 }  // namespace Tolvane

@@ -2,6 +2,7 @@
 
 #include "base/Scaling.h"
 #include "base/Trace.h"
+#include "dialogs/SettingsNotice.h"
 #include "dialogs/SingleLineInput.h"
 #include "dialogs/TvDialogFrame.h"
 #include "platform/Platform.h"
@@ -235,7 +236,7 @@ void TvSettingDialog::m_btnOKOnButtonClick(wxCommandEvent& /*event*/)
     if (!ValidateInput()) return;
     TvProgSettings& settings = GetTvProgSettings(0);
     StoreSettings(settings);
-    WriteTvProgSettings(settings);
+    SaveSettingsAndNotify();
     Close(true);
 }
 

@@ -2,10 +2,10 @@
 #include "dialogs/HandBackEnd.h"
 
 #include "base/Scaling.h"
-#include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/CloseGuard.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/SettingsNotice.h"
 #include "exchanges/InitialSetting.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
@@ -52,8 +52,9 @@ bool TvTerminalRegistrationDialog::PrepareDialog(const wxString& url, const wxSt
     TV_TRACE("url = %s, redirectedUrl = %s, urlSve = %s, keyVersion = %s", trdp.url, trdp.redirectedUrl,
              trdp.urlSve, trdp.keyVersion);
     TV_TRACE("uname = %s", trdp.uname);
-    // The name is an argument, never the format, so a "%" in it stays as it is.
-    m_stInfomation1->SetLabel(wxString::Format(m_stInfomation1->GetLabel(), trdp.uname));
+    // The name is an argument, never the format, so a "%" in it stays as it is;
+    // and it is shown as text, so an "&" in it is no mnemonic marker.
+    m_stInfomation1->SetLabelText(wxString::Format(m_stInfomation1->GetLabelText(), trdp.uname));
     Layout();
     m_txtUserID->SetFocus();
     return true;
@@ -74,16 +75,9 @@ void TvTerminalRegistrationDialog::m_btnRegistrationOnButtonClick(wxCommandEvent
     const bool registered = ExecRegist(trdp.redirectedUrl, trdp.urlSve, trdp.urlSvh, userId,
                                        m_txtPassword->GetValue(), trdp.pubkey, trdp.uparam, trdp.keyVersion,
                                        sent, message);
-    if (sent) {
-        // The page's address is a one-time registration page: once the form was
-        // sent, offering it again among the recent addresses would only fail.
-        TvProgSettings copy = GetTvProgSettings(0);
-        auto it = std::find(copy.histories.begin(), copy.histories.end(), trdp.url);
-        if (it != copy.histories.end()) {
-            copy.histories.erase(it);
-            if (!WriteTvProgSettings(copy)) TV_TRACE("Error: settings could not be written.");
-        }
-    }
+    // The page's address is a one-time registration page: once the form was
+    // sent, offering it again among the recent addresses would only fail.
+    if (sent) ForgetSpentAddress(trdp.url);
     if (registered) {
         EndAfterHandBack(this);
         return;

@@ -138,9 +138,9 @@ bool ExecInitialSetting2(wxWindow* parent, const wxString& url, const wxString& 
     TV_TRACE("r = %s", r);
     if (r == wxT("S")) return true;
     // The reply check hands non-ASCII text to the parser percent-encoded, so
-    // the service's Japanese refusal comes back encoded once more and is
-    // decoded here; left encoded, the user would read "%E3%83...".
-    message = ServerMessageToText(SafeGetWxStringFromJsonObject(json, wxT("m")), true);
+    // the service's Japanese refusal comes back encoded once more; only that
+    // encoding is undone, so a "%" or "+" the service wrote stays as written.
+    message = ServerMessageToText(MyJsonDecode(SafeGetWxStringFromJsonObject(json, wxT("m"))), false);
     return false;
 }
 

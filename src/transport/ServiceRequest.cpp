@@ -214,6 +214,62 @@ wxString UrlDecode(const wxString& text)
     return Utf8BytesToText(bytes);
 }
 
+namespace {
+
+int HexDigit(wxUniChar ch)
+{
+    if (ch >= wxT('0') && ch <= wxT('9')) return static_cast<int>(ch.GetValue() - wxT('0'));
+    if (ch >= wxT('a') && ch <= wxT('f')) return static_cast<int>(ch.GetValue() - wxT('a')) + 10;
+    if (ch >= wxT('A') && ch <= wxT('F')) return static_cast<int>(ch.GetValue() - wxT('A')) + 10;
+    return -1;
+}
+
+// The byte "%xx" at text[at] spells, or -1.
+int EncodedByte(const wxString& text, size_t at)
+{
+    if (at + 2 >= text.length() || text[at] != wxT('%')) return -1;
+    const int high = HexDigit(text[at + 1]);
+    const int low = HexDigit(text[at + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// The length of the UTF-8 sequence a lead byte starts (2 to 4), or 0 for a
+// byte that starts none outside ASCII.
+size_t Utf8SequenceLength(int lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+}  // namespace
+
+wxString MyJsonDecode(const wxString& text)
+{
+    wxString out;
+    out.reserve(text.length());
+    for (size_t i = 0; i < text.length();) {
+        const size_t length = Utf8SequenceLength(EncodedByte(text, i));
+        std::string bytes;
+        for (size_t k = 0; length > 0 && k < length; ++k) {
+            const int byte = EncodedByte(text, i + 3 * k);
+            if (byte < 0 || (k > 0 && (byte & 0xC0) != 0x80)) break;
+            bytes += static_cast<char>(byte);
+        }
+        // Overlong forms and surrogates give the empty text here and stay as typed.
+        const wxString decoded = bytes.size() == length && length > 0 ? Utf8BytesToText(bytes) : wxString();
+        if (!decoded.empty()) {
+            out += decoded;
+            i += 3 * length;
+        } else {
+            out += text[i];
+            ++i;
+        }
+    }
+    return out;
+}
+
 wxString MyJsonEncode(const wxString& text)
 {
     wxString out;

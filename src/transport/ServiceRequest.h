@@ -30,6 +30,11 @@ wxString UrlDecode(const wxString& text);
 /// ASCII (including "%" and "+") as it is, so a JSON parser sees ASCII only.
 wxString MyJsonEncode(const wxString& text);
 
+/// Undoes MyJsonEncode: each run of "%xx" that spells one whole UTF-8
+/// character outside ASCII becomes that character. Everything else stays as it
+/// is: a "%" that starts no such run, and "+".
+wxString MyJsonDecode(const wxString& text);
+
 /// What follows the first ";jsessionid=" in the text, or empty.
 wxString GetJsessionId(const wxString& text);
 

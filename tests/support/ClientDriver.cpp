@@ -94,13 +94,15 @@ std::string WriteRecordingBrowser(const std::string& folder, const std::string& 
     return browser;
 }
 
-ClientProcess::ClientProcess(const std::vector<std::string>& args)
+ClientProcess::ClientProcess(const std::vector<std::string>& args, const std::vector<std::string>& launcher)
 {
     std::string path = BinDir() + "/TolvaneStandaloneClient";
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    std::vector<char*> argv;
+    for (const std::string& a : launcher) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), environ), 0) << path;
+    EXPECT_EQ(posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ), 0) << argv[0];
 }
 
 ClientProcess::~ClientProcess()

@@ -30,7 +30,13 @@ std::string WriteRecordingBrowser(const std::string& folder, const std::string& 
 class ClientProcess {
 public:
     /// Started with `args` after the program name (none: as from a desktop menu).
-    explicit ClientProcess(const std::vector<std::string>& args = {});
+    /// A `launcher` (a command line that ends by running the program it is
+    /// given last, in the same process) comes before it: a shell that sets a
+    /// limit, a new mount namespace.
+    explicit ClientProcess(const std::vector<std::string>& args = {},
+                           const std::vector<std::string>& launcher = {});
+    /// The process id (the launcher's, which becomes the client).
+    pid_t pid() const { return pid_; }
     ~ClientProcess();
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;

@@ -46,6 +46,8 @@ TEST(SettingBrowser, CommandNamesAreResolvedOrRefused)
         SCOPED_TRACE(c.name);
         GetTvProgSettings(0) = TvProgSettings();
         std::remove(appData.settingsFile().c_str());
+        // Read as a start reads it, so a save measures its change from an empty file.
+        GetTvProgSettings(1);
         seams.messages.clear();
         SettingsProbe dialog;
         dialog.PrepareDialog();

@@ -7,6 +7,7 @@
 #include "../../integration/logon/LogonFixture.h"
 #include "base/ServiceConfig.h"
 #include "base/Settings.h"
+#include "base/SettingsSave.h"
 #include "security/Ciphers.h"
 
 #include <gtest/gtest.h>
@@ -94,11 +95,11 @@ TEST(PasswordDialogs, UsedReissueAddressLeavesTheHistoryOnceStepDWasPosted)
     SeamRecorder seams;
     FakePc pc("pc-dialogs");
     const WinIdRecord kv = pc.Identify(wxT("2"));
+    std::string replyE = R"({"r":"E","m":"NG"})";
     HttpTestServer server;
     server.routes().Post(R"(/t/sve.*)", [&](const httplib::Request& req, httplib::Response& res) {
         const Form f = ParseForm(req.body);
-        res.set_content(f.at("st") == "D" ? StepAReply(kv, "ID") : std::string(R"({"r":"E","m":"NG"})"),
-                        "application/json");
+        res.set_content(f.at("st") == "D" ? StepAReply(kv, "ID") : replyE, "application/json");
     });
     server.Start();
     const wxString mailed = wxT("http://127.0.0.1:1/tolvane/svh?toid=w.WReissuePwd&st=C&p=L1");
@@ -124,17 +125,43 @@ TEST(PasswordDialogs, UsedReissueAddressLeavesTheHistoryOnceStepDWasPosted)
     ASSERT_TRUE(ReadTvProgSettings(onDisk));
     EXPECT_EQ(onDisk.histories.size(), 3u);
 
-    // Step D posted, step E refused: the first entry of the address goes, the
-    // record in memory stays, the dialog stays open with the service's text.
+    // Step D posted, step E refused: the first entry of the address goes from
+    // the file and from the record in memory, the dialog stays open with the
+    // service's text.
     dialog->m_txtNewPassword->ChangeValue(wxT("abcd1234"));
     dialog->m_txtNewPassword2->ChangeValue(wxT("abcd1234"));
     Press(dialog->m_btnReissue);
     ASSERT_TRUE(ReadTvProgSettings(onDisk));
     EXPECT_EQ(onDisk.histories, (StringList{wxT("http://other/"), mailed}));
-    EXPECT_EQ(GetTvProgSettings(0).histories.size(), 3u);
+    EXPECT_EQ(GetTvProgSettings(0).histories, onDisk.histories);
     ASSERT_FALSE(seams.messages.empty());
     EXPECT_EQ(seams.messages.back().text, wxT("NG"));
     EXPECT_TRUE(seams.endStatuses.empty());
+
+    // The main window's next save (a favourite added) does not bring it back.
+    GetTvProgSettings(0).favorites.insert(GetTvProgSettings(0).favorites.begin(), wxT("http://fav/"));
+    ASSERT_EQ(SaveTvProgSettings(), SettingsSaveResult::Saved);
+    ASSERT_TRUE(ReadTvProgSettings(onDisk));
+    EXPECT_EQ(onDisk.histories, (StringList{wxT("http://other/"), mailed}));
+    EXPECT_EQ(onDisk.favorites.front(), wxT("http://fav/"));
+
+    // Step E accepted but no browser could start: the completion address was
+    // shown to be opened by hand, and the client stays.
+    replyE = R"({"r":"S"})";
+    seams.messages.clear();
+    seams.browserResult = false;
+    dialog->Show();
+    Press(dialog->m_btnReissue);
+    ASSERT_EQ(seams.browserStarts.size(), 1u);
+    EXPECT_NE(seams.browserStarts[0].second.Find(wxT("toid=w.WReissuePwd&st=F")), wxNOT_FOUND);
+    EXPECT_TRUE(seams.endStatuses.empty());
+    EXPECT_FALSE(dialog->IsShown());
+
+    // With a browser the job is done and the client ends with 0.
+    seams.browserResult = true;
+    dialog->Show();
+    Press(dialog->m_btnReissue);
+    EXPECT_EQ(seams.endStatuses, std::vector<int>{0});
 }
 
 TEST(PasswordDialogs, ForgettingAnAddressThatIsNotInTheHistoryWritesNothing)

@@ -7,6 +7,7 @@
 
 #include "../../integration/logon/LogonFixture.h"
 #include "base/Settings.h"
+#include "base/SettingsSave.h"
 #include "support/HttpFixtures.h"
 #include "support/ServiceProcess.h"
 #include "transport/JsonReply.h"
@@ -19,10 +20,20 @@
 #include <memory>
 #include <string>
 
+#include <dlfcn.h>
+
 using namespace Tolvane;
 using namespace Tolvane::Testing;
 
 namespace {
+
+// What the label shows on the screen, after the toolkit's mnemonic handling.
+wxString ShownText(wxStaticText* label)
+{
+    using GetTextFn = const char* (*)(void*);
+    static const auto getText = reinterpret_cast<GetTextFn>(dlsym(RTLD_DEFAULT, "gtk_label_get_text"));
+    return getText ? wxString::FromUTF8(getText(label->GetHandle())) : wxString(wxT("(no GTK label)"));
+}
 
 class Page1Probe : public TvInitialSetting1Dialog {
 public:
@@ -309,12 +320,15 @@ TEST_F(RegistrationDialogs, RegistrationDialogGreetsByName)
     } cases[] = {
         {R"({"uname":"%E5%B1%B1%E7%94%B0%E5%A4%AA%E9%83%8E"})", L"[ 山田太郎 様 ]"},
         {R"({"uname":"100%25"})", L"[ 100% 様 ]"},
+        {R"({"uname":"R%26D_taro"})", L"[ R&D_taro 様 ]"},
+        {R"({"uname":"%26%26A%26"})", L"[ &&A& 様 ]"},
         {R"({})", L"[  様 ]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         auto d = Registration("http://a.test/", "http://a.test/", Json(c.page));
-        EXPECT_EQ(d->m_stInfomation1->GetLabel(), wxString(c.greeting));
+        EXPECT_EQ(d->m_stInfomation1->GetLabelText(), wxString(c.greeting));
+        EXPECT_EQ(ShownText(d->m_stInfomation1), wxString(c.greeting));
         EXPECT_EQ(d->m_stInfomation1->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
         EXPECT_EQ(d->m_stInfomation2->GetLabel(),
                   wxT("認証システムでご使用になる端末として登録してもよろしいですか？\n"
@@ -424,6 +438,14 @@ TEST_F(ServiceRefusals, RegistrationDialogRefusalsKeepTheDialog)
     TvProgSettings after;
     ASSERT_TRUE(ReadTvProgSettings(after));
     EXPECT_EQ(after.histories, StringList{wxT("https://other.test/")});
+    // It left the record in memory too: the main window's next save (a
+    // favourite added) does not bring it back.
+    EXPECT_EQ(GetTvProgSettings(0).histories, StringList{wxT("https://other.test/")});
+    GetTvProgSettings(0).favorites.push_back(wxT("https://favourite.test/"));
+    ASSERT_EQ(SaveTvProgSettings(), SettingsSaveResult::Saved);
+    ASSERT_TRUE(ReadTvProgSettings(after));
+    EXPECT_EQ(after.histories, StringList{wxT("https://other.test/")});
+    EXPECT_EQ(after.favorites, StringList{wxT("https://favourite.test/")});
 
     // The right password registers, opens the completion page and ends with 0.
     d->m_txtPassword->ChangeValue(wxT("taro-pass1"));

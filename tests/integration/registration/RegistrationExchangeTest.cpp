@@ -245,3 +245,40 @@ TEST_F(RegistrationExchangeTest, RegistrationPageRegistersAndOpensTheCompletionP
     EXPECT_FALSE(SendNumber(FetchLogonPage(service->baseUrl()), wxString::FromUTF8(number), json, id, msg));
     EXPECT_EQ(msg, kNumberRefused);
 }
+
+TEST_F(RegistrationExchangeTest, SecondPageRefusalShowsTheServiceTextAsWritten)
+{
+    Number("taro");
+    const LogonPage page = FetchLogonPage(service->baseUrl());
+    picojson::value conf;
+    wxString id, msg;
+    ASSERT_TRUE(SendNumber(page, wxString::FromUTF8(NumberFromMail()), conf, id, msg)) << Utf8(msg);
+
+    // The reply comes percent-encoded on the wire, as the service sends it.
+    std::string refusal;
+    HttpTestServer server;
+    server.routes().Post(R"(/t/sve.*)", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"r":"E","m":")" + refusal + R"("})", "application/json");
+    });
+    server.Start();
+    struct Case {
+        const char* onTheWire;
+        const wchar_t* shown;
+    } cases[] = {
+        {"%E7%95%AA%E5%8F%B7NG", L"番号NG"},
+        {"50%25%20off", L"50% off"},
+        {"100%25", L"100%"},
+        {"a%2Bb", L"a+b"},
+        {"%25E7%2595", L"%E7%95"},
+        {"R%26D%3Cbr%20%2F%3E%E6%AC%A1", L"R&D\n次"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.onTheWire);
+        refusal = c.onTheWire;
+        msg.clear();
+        EXPECT_FALSE(ExecInitialSetting2(nullptr, wxString::FromUTF8(server.Url("/t/page")), wxT("/t/sve"),
+                                         wxT("taro"), wxT("taro-pass1"), UrlDecodeText(conf, "pubkey"),
+                                         Text(conf, "u"), Text(conf, "version"), id, msg));
+        EXPECT_EQ(msg, wxString(c.shown));
+    }
+}

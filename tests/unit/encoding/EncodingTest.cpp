@@ -111,6 +111,35 @@ TEST(MyJsonEncode, JapaneseComesBackThroughUrlDecode)
     EXPECT_EQ(text, UrlDecode(MyJsonEncode(text)));
 }
 
+class MyJsonDecodeTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(MyJsonDecodeTest, UndoesOnlyTheEncodingOfCharactersOutsideAscii)
+{
+    EXPECT_EQ(GetParam().expected, MyJsonDecode(GetParam().input));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MyJsonDecodeTest,
+    ::testing::Values(
+        TextCase{"japanese", W("%e3%83%91%E3%82%B9NG"), W("\xe3\x83\x91\xe3\x82\xb9NG")},
+        TextCase{"literal_percent", W("50% off"), W("50% off")},
+        TextCase{"percent_at_the_end", W("100%"), W("100%")},
+        TextCase{"plus_stays", W("a+b c"), W("a+b c")},
+        TextCase{"encoded_ascii_stays", W("%41%20%2B"), W("%41%20%2B")},
+        TextCase{"cut_sequence_stays", W("%e3%83x"), W("%e3%83x")},
+        TextCase{"lone_continuation_stays", W("%83%91"), W("%83%91")},
+        TextCase{"overlong_stays", W("%c0%af"), W("%c0%af")},
+        TextCase{"surrogate_stays", W("%ed%a0%80"), W("%ed%a0%80")},
+        TextCase{"four_bytes", W("%f0%9f%98%80!"), W("\xf0\x9f\x98\x80!")},
+        TextCase{"mixed", W("%% %e3%81%82+%zz"), W("%% \xe3\x81\x82+%zz")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MyJsonDecode, UndoesMyJsonEncode)
+{
+    const wxString text = W("\xe3\x83\x91\xe3\x82\xb9 50%+R&D \xc3\xa9 %41");
+    EXPECT_EQ(text, MyJsonDecode(MyJsonEncode(text)));
+}
+
 class GetJsessionIdTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(GetJsessionIdTest, TakesEverythingAfterTheMarker)

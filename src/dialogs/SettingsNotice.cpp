@@ -1,0 +1,62 @@
+#include "dialogs/SettingsNotice.h"
+
+#include "base/Settings.h"
+#include "base/SettingsSave.h"
+#include "base/Trace.h"
+#include "transport/Messages.h"
+
+#include <algorithm>
+
+namespace Tolvane {
+
+void SaveSettingsAndNotify()
+{
+    const SettingsSaveResult result = SaveTvProgSettings();
+    TV_TRACE("result = %d", static_cast<int>(result));
+    NotifySettingsTrouble();
+}
+
+bool ForgetSpentAddress(const wxString& url)
+{
+    TvProgSettings& settings = GetTvProgSettings(0);
+    auto it = std::find(settings.histories.begin(), settings.histories.end(), url);
+    if (it == settings.histories.end()) {
+        TV_TRACE("not among the recent addresses");
+        return false;
+    }
+    settings.histories.erase(it);
+    SaveSettingsAndNotify();
+    TV_TRACE("a spent address left the recent addresses");
+    return true;
+}
+
+void NotifySettingsTrouble()
+{
+    if (TakeTvProgSettingsNotice()) {
+        ShowTolvaneMessage(wxString::Format(
+            wxT("設定ファイルを読み込めませんでした。\n%s\n\n")
+            wxT("ファイルの内容を守るため、今回の起動中は設定を保存しません")
+            wxT("（お気に入り、履歴、設定の変更は終了すると失われます）。"),
+            GetTvProgSettingsFilePath()));
+        return;
+    }
+    switch (TakeTvProgSettingsSaveNotice()) {
+        case SettingsSaveNotice::None:
+            break;
+        case SettingsSaveNotice::Busy:
+            ShowTolvaneMessage(wxString::Format(
+                wxT("設定ファイルは別のクライアントが使用中のため、保存できませんでした。\n%s\n\n")
+                wxT("変更はこのクライアントで保持し、次に保存するときに書き込みます。"),
+                GetTvProgSettingsFilePath()));
+            break;
+        case SettingsSaveNotice::Unwritable:
+            ShowTolvaneMessage(wxString::Format(
+                wxT("設定ファイルを保存できませんでした（ディスクの空きがないか、書き込みが禁止されています）。\n%s\n\n")
+                wxT("変更はこのクライアントで保持し、次に保存できたときに書き込みます")
+                wxT("（保存できないまま終了すると失われます）。"),
+                GetTvProgSettingsFilePath()));
+            break;
+    }
+}
+
+}  // namespace Tolvane

@@ -1,0 +1,24 @@
+// Saving the settings from a window, and telling the user when they could not
+// be saved. Each kind of trouble is told once a run, so a full disk does not
+// bring up a box at every click.
+#pragma once
+
+#include <wx/string.h>
+
+namespace Tolvane {
+
+/// Saves the changes made to the settings record (SaveTvProgSettings), then
+/// shows the notice that is due, if any.
+void SaveSettingsAndNotify();
+
+/// Shows the notice that is due, if any: the settings file could not be read
+/// (and is left alone), another client kept it locked, or the file system
+/// refused the write (the change is kept for the next save).
+void NotifySettingsTrouble();
+
+/// Takes a spent one-time address (a registration page, a mailed reissue link,
+/// an account page) out of the recent addresses of the one settings record and
+/// saves, so that no later save brings it back. False when it was not there.
+bool ForgetSpentAddress(const wxString& url);
+
+}  // namespace Tolvane
