@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/KeyboardAccess.h"
 #include "exchanges/Logon.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
@@ -20,6 +21,7 @@ TvAccountSettingDialog::TvAccountSettingDialog(wxWindow* parent)
     asdp = TvAccountSettingDialogParam();
     ZoomWindowByPPI(this, false);
     Layout();
+    NameForScreenReaders(this, wxT("アカウント設定"));
 }
 
 TvAccountSettingDialog::~TvAccountSettingDialog() = default;
@@ -46,6 +48,7 @@ void TvAccountSettingDialog::m_bbENOnButtonClick(wxCommandEvent&) {}
 
 void TvAccountSettingDialog::m_btnLoginOnButtonClick(wxCommandEvent&)
 {
+    FocusKeeper focus({m_txtUserID, m_txtPassword});
     wxString errMsg;
     {
         // Closing the dialog in the middle of the logon would leave the exchange
@@ -67,6 +70,7 @@ void TvAccountSettingDialog::m_btnLoginOnButtonClick(wxCommandEvent&)
     }
     // The refusal is read with the buttons back and without the busy cursor.
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+    focus.Refused(errMsg);
 }
 
 void TvAccountSettingDialog::m_btnCloseOnButtonClick(wxCommandEvent&)

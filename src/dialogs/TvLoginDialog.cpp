@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/KeyboardAccess.h"
 #include "dialogs/TvPasswordChangeDialog.h"
 #include "dialogs/TvReissuePasswordDialog.h"
 #include "dialogs/TvInitialSetting3Dialog.h"
@@ -64,6 +65,7 @@ TvLoginDialog::TvLoginDialog(wxWindow* parent) : TvLoginDialogDef(parent, wxID_A
     Layout();
     // The user ID is remembered in the settings file: no line break may reach it.
     KeepSingleLine(m_txtUserID, m_txtUserID);
+    NameForScreenReaders(this, wxT("ログイン"));
 }
 
 TvLoginDialog::~TvLoginDialog() = default;
@@ -123,6 +125,7 @@ void TvLoginDialog::m_btnLoginOnButtonClick(wxCommandEvent&)
 
 void TvLoginDialog::Login()
 {
+    FocusKeeper focus({m_txtUserID, m_txtPassword});
     ExchangeGuard guard(exchangeRunning_, {m_btnLogin});
     if (!guard) return;
     const wxString userId = m_txtUserID->GetValue();
@@ -142,10 +145,13 @@ void TvLoginDialog::Login()
     }
     TV_TRACE("logon failed, requestSent = %d", requestSent);
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+    focus.Refused(errMsg);
 }
 
 void TvLoginDialog::m_hlChangePasswordOnHyperlink(wxHyperlinkEvent&)
 {
+    FocusKeeper focus;
+    focus.ReturnHere();
     picojson::value screen;
     wxString messageId;
     wxString message;
@@ -168,6 +174,8 @@ void TvLoginDialog::m_hlChangePasswordOnHyperlink(wxHyperlinkEvent&)
 // exists the link leads nowhere.
 void TvLoginDialog::m_hlAccountSettingOnHyperlink(wxHyperlinkEvent&)
 {
+    FocusKeeper focus;
+    focus.ReturnHere();
     TV_TRACE("userconfig = %s", ldp.userconfig);
     picojson::value json;
     wxString messageId;
@@ -189,6 +197,8 @@ void TvLoginDialog::m_hlAccountSettingOnHyperlink(wxHyperlinkEvent&)
 
 void TvLoginDialog::m_hlForgotPasswordOnHyperlink(wxHyperlinkEvent&)
 {
+    FocusKeeper focus;
+    focus.ReturnHere();
     picojson::value screen;
     wxString messageId;
     wxString message;
@@ -211,6 +221,8 @@ void TvLoginDialog::m_hlViewPcInfoOnHyperlink(wxHyperlinkEvent&) {}
 
 void TvLoginDialog::m_hlInitialSettingOnHyperlink(wxHyperlinkEvent&)
 {
+    FocusKeeper focus;
+    focus.ReturnHere();
     RunInitialSettingWizard(this, ldp);
 }
 

@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/KeyboardAccess.h"
 #include "exchanges/PasswordReissue.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
@@ -33,6 +34,7 @@ TvReissuePassword1Dialog::TvReissuePassword1Dialog(wxWindow* parent)
     ZoomWindowByPPI(this, false);
     m_bbJP->Hide();
     m_bbEN->Hide();
+    NameForScreenReaders(this, wxT("パスワード再発行"));
 }
 
 TvReissuePassword1Dialog::~TvReissuePassword1Dialog() = default;
@@ -63,6 +65,7 @@ void TvReissuePassword1Dialog::m_bbENOnButtonClick(wxCommandEvent&) {}
 
 void TvReissuePassword1Dialog::m_btnSendMailOnButtonClick(wxCommandEvent&)
 {
+    FocusKeeper focus({m_txtUserID});
     ExchangeGuard guard(exchangeRunning_, {m_btnSendMail});
     if (!guard) return;
     const wxString userId = m_txtUserID->GetValue();
@@ -74,6 +77,7 @@ void TvReissuePassword1Dialog::m_btnSendMailOnButtonClick(wxCommandEvent&)
         return;
     }
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+    focus.Refused(errMsg);
 }
 
 void TvReissuePassword1Dialog::m_btnCloseOnButtonClick(wxCommandEvent&)
@@ -87,6 +91,7 @@ TvReissuePassword2Dialog::TvReissuePassword2Dialog(wxWindow* parent)
     ZoomWindowByPPI(this, false);
     m_bbJP->Hide();
     m_bbEN->Hide();
+    NameForScreenReaders(this, wxT("パスワード再発行"));
 }
 
 TvReissuePassword2Dialog::~TvReissuePassword2Dialog() = default;
@@ -118,6 +123,7 @@ void TvReissuePassword2Dialog::m_bbENOnButtonClick(wxCommandEvent&) {}
 
 void TvReissuePassword2Dialog::m_btnReissueOnButtonClick(wxCommandEvent&)
 {
+    FocusKeeper focus({m_txtUserID, nullptr, m_txtNewPassword, m_txtNewPassword2});
     ExchangeGuard guard(exchangeRunning_, {m_btnReissue});
     if (!guard) return;
     const wxString userId = m_txtUserID->GetValue();
@@ -135,6 +141,7 @@ void TvReissuePassword2Dialog::m_btnReissueOnButtonClick(wxCommandEvent&)
         return;
     }
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+    focus.Refused(errMsg);
 }
 
 void TvReissuePassword2Dialog::m_btnCloseOnButtonClick(wxCommandEvent&)

@@ -1,0 +1,63 @@
+// Linux implementation of the accessible names: GTK publishes every widget to
+// the accessibility tree through ATK, and wxWidgets 3.2 has no interface for
+// it on GTK, so the name is set on the widget's ATK object directly.
+#include "platform/Platform.h"
+
+#include <wx/window.h>
+
+#include <dlfcn.h>
+
+namespace Tolvane {
+namespace Platform {
+
+namespace {
+
+// The GTK, ATK and GObject functions are looked up at run time, as in
+// ScreenPPI: the toolkit has loaded them, and the build needs no GTK headers.
+struct AtkCalls {
+    using AccessibleFn = void* (*)(void*);
+    using SetNameFn = void (*)(void*, const char*);
+    using ChildFn = void* (*)(void*);
+    using TypeFn = unsigned long (*)();
+    using IsAFn = int (*)(void*, unsigned long);
+
+    AccessibleFn accessible = reinterpret_cast<AccessibleFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_accessible"));
+    SetNameFn setName = reinterpret_cast<SetNameFn>(dlsym(RTLD_DEFAULT, "atk_object_set_name"));
+    ChildFn binChild = reinterpret_cast<ChildFn>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+    TypeFn binType = reinterpret_cast<TypeFn>(dlsym(RTLD_DEFAULT, "gtk_bin_get_type"));
+    TypeFn entryType = reinterpret_cast<TypeFn>(dlsym(RTLD_DEFAULT, "gtk_entry_get_type"));
+    TypeFn textViewType = reinterpret_cast<TypeFn>(dlsym(RTLD_DEFAULT, "gtk_text_view_get_type"));
+    IsAFn isA = reinterpret_cast<IsAFn>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+
+    bool Usable() const
+    {
+        return accessible && setName && binChild && binType && entryType && textViewType && isA;
+    }
+    void Name(void* widget, const char* name) const
+    {
+        if (void* object = accessible(widget)) setName(object, name);
+    }
+};
+
+}  // namespace
+
+void SetAccessibleName(wxWindow* window, const wxString& name)
+{
+    static const AtkCalls atk;
+    if (window == nullptr || !atk.Usable()) return;
+    void* widget = window->GetHandle();
+    if (widget == nullptr) return;
+    const wxScopedCharBuffer utf8 = name.utf8_str();
+    atk.Name(widget, utf8.data());
+    // A combo box with an entry, or the scrolled window of a multi-line
+    // field: the reader announces the inner text widget when it takes the
+    // focus, so that one carries the name too.
+    if (atk.isA(widget, atk.binType())) {
+        void* child = atk.binChild(widget);
+        if (child != nullptr && (atk.isA(child, atk.entryType()) || atk.isA(child, atk.textViewType())))
+            atk.Name(child, utf8.data());
+    }
+}
+
+}  // namespace Platform
+}  // namespace Tolvane
