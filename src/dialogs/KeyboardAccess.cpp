@@ -142,7 +142,7 @@ FocusKeeper::~FocusKeeper()
         return;
     }
     wxWindow* before = before_.get();
-    if (CanTakeFocusNow(before)) before->SetFocus();
+    if (CanTakeFocusNow(before)) Platform::FocusForTyping(before);
 }
 
 }  // namespace Tolvane

@@ -88,6 +88,10 @@ void PrepareMessageLabel(wxStaticText* label, int widest);
 /// Nothing on the screen changes.
 void SetAccessibleName(wxWindow* window, const wxString& name);
 
+/// Puts the keyboard focus where typing goes in `window`: for a combo box with
+/// a text field that is the field, not its arrow button.
+void FocusForTyping(wxWindow* window);
+
 /// Ends the process with the given status (status -1 is seen as 255).
 [[noreturn]] void RealEndProcess(int status);
 

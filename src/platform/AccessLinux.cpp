@@ -1,6 +1,8 @@
-// Linux implementation of the accessible names: GTK publishes every widget to
-// the accessibility tree through ATK, and wxWidgets 3.2 has no interface for
-// it on GTK, so the name is set on the widget's ATK object directly.
+// Linux implementation of the accessible names and of the focus for typing:
+// GTK publishes every widget to the accessibility tree through ATK, and
+// wxWidgets 3.2 has no interface for it on GTK, so the name is set on the
+// widget's ATK object directly; and a combo box is a GTK box holding an entry
+// and an arrow button, of which wx can only focus the box.
 #include "platform/Platform.h"
 
 #include <wx/window.h>
@@ -20,6 +22,7 @@ struct AtkCalls {
     using ChildFn = void* (*)(void*);
     using TypeFn = unsigned long (*)();
     using IsAFn = int (*)(void*, unsigned long);
+    using GrabFn = void (*)(void*);
 
     AccessibleFn accessible = reinterpret_cast<AccessibleFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_accessible"));
     SetNameFn setName = reinterpret_cast<SetNameFn>(dlsym(RTLD_DEFAULT, "atk_object_set_name"));
@@ -28,10 +31,19 @@ struct AtkCalls {
     TypeFn entryType = reinterpret_cast<TypeFn>(dlsym(RTLD_DEFAULT, "gtk_entry_get_type"));
     TypeFn textViewType = reinterpret_cast<TypeFn>(dlsym(RTLD_DEFAULT, "gtk_text_view_get_type"));
     IsAFn isA = reinterpret_cast<IsAFn>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    GrabFn grabFocus = reinterpret_cast<GrabFn>(dlsym(RTLD_DEFAULT, "gtk_widget_grab_focus"));
 
     bool Usable() const
     {
-        return accessible && setName && binChild && binType && entryType && textViewType && isA;
+        return accessible && setName && binChild && binType && entryType && textViewType && isA && grabFocus;
+    }
+    // The entry of a combo box (or the text view of a scrolled field); null for other widgets.
+    void* InnerText(void* widget) const
+    {
+        if (!isA(widget, binType())) return nullptr;
+        void* child = binChild(widget);
+        if (child != nullptr && (isA(child, entryType()) || isA(child, textViewType()))) return child;
+        return nullptr;
     }
     void Name(void* widget, const char* name) const
     {
@@ -39,11 +51,17 @@ struct AtkCalls {
     }
 };
 
+const AtkCalls& Atk()
+{
+    static const AtkCalls atk;
+    return atk;
+}
+
 }  // namespace
 
 void SetAccessibleName(wxWindow* window, const wxString& name)
 {
-    static const AtkCalls atk;
+    const AtkCalls& atk = Atk();
     if (window == nullptr || !atk.Usable()) return;
     void* widget = window->GetHandle();
     if (widget == nullptr) return;
@@ -52,11 +70,19 @@ void SetAccessibleName(wxWindow* window, const wxString& name)
     // A combo box with an entry, or the scrolled window of a multi-line
     // field: the reader announces the inner text widget when it takes the
     // focus, so that one carries the name too.
-    if (atk.isA(widget, atk.binType())) {
-        void* child = atk.binChild(widget);
-        if (child != nullptr && (atk.isA(child, atk.entryType()) || atk.isA(child, atk.textViewType())))
-            atk.Name(child, utf8.data());
-    }
+    if (void* inner = atk.InnerText(widget)) atk.Name(inner, utf8.data());
+}
+
+void FocusForTyping(wxWindow* window)
+{
+    const AtkCalls& atk = Atk();
+    if (window == nullptr) return;
+    void* widget = window->GetHandle();
+    void* inner = (widget != nullptr && atk.Usable()) ? atk.InnerText(widget) : nullptr;
+    if (inner != nullptr)
+        atk.grabFocus(inner);
+    else
+        window->SetFocus();
 }
 
 }  // namespace Platform
