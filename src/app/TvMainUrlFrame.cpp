@@ -160,6 +160,7 @@ void TvMainUrlFrame::m_btnMenuOnButtonClick(wxCommandEvent& /*event*/)
 {
     const bool byMouse = menuByMouse_;
     menuByMouse_ = false;
+    focusBeforeMenu_ = wxWindow::FindFocus();
     TV_TRACE("byMouse = %d", byMouse ? 1 : 0);
     if (byMouse)
         PopupMenu(m_mnuMenu);
@@ -178,6 +179,7 @@ void TvMainUrlFrame::OnMenuKey(wxKeyEvent& event)
     const int key = event.GetKeyCode();
     if (key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT)) {
         TV_TRACE("menu key");
+        focusBeforeMenu_ = wxWindow::FindFocus();
         PopupMenuUnderButton();
         return;
     }
@@ -196,7 +198,7 @@ void TvMainUrlFrame::m_mniClearHistoryOnMenuSelection(wxCommandEvent& /*event*/)
 void TvMainUrlFrame::m_mniConfigOnMenuSelection(wxCommandEvent& /*event*/)
 {
     TV_TRACE("settings dialog");
-    FocusKeeper focus;
+    FocusKeeper focus({}, focusBeforeMenu_.get());
     focus.ReturnHere();
     auto* dialog = new TvSettingDialog(this);
     if (dialog->PrepareDialog()) dialog->ShowModal();
@@ -213,7 +215,7 @@ void TvMainUrlFrame::m_mniVersionCheckOnMenuSelection(wxCommandEvent& /*event*/)
 void TvMainUrlFrame::m_mniAboutOnMenuSelection(wxCommandEvent& /*event*/)
 {
     TV_TRACE("About");
-    FocusKeeper focus;
+    FocusKeeper focus({}, focusBeforeMenu_.get());
     focus.ReturnHere();
     auto* dialog = new TvAboutDialog(this);
     dialog->ShowModal();

@@ -5,6 +5,7 @@
 #include "app/TvMainUrlFrameDef.h"
 
 #include <picojson.h>
+#include <wx/weakref.h>
 
 namespace Tolvane {
 
@@ -72,6 +73,8 @@ private:
     bool goRunning_ = false;
     /// The menu button was last pressed with the mouse (not from the keyboard).
     bool menuByMouse_ = false;
+    /// Where the focus was when the menu opened: its items' dialogs return it there.
+    wxWeakRef<wxWindow> focusBeforeMenu_;
 };
 
 }  // namespace Tolvane

@@ -115,7 +115,7 @@ void FocusToMend(wxTextCtrl* field)
     field->SelectAll();
 }
 
-FocusKeeper::FocusKeeper(const MendableFields& fields) : fields_(fields), before_(wxWindow::FindFocus()) {}
+FocusKeeper::FocusKeeper(const MendableFields& fields, wxWindow* before) : fields_(fields), before_(before) {}
 
 void FocusKeeper::Refused(const wxString& message)
 {
@@ -142,6 +142,7 @@ FocusKeeper::~FocusKeeper()
         return;
     }
     wxWindow* before = before_.get();
+    TV_TRACE("back to %s", before ? before->GetClassInfo()->GetClassName() : wxT("nothing"));
     if (CanTakeFocusNow(before)) Platform::FocusForTyping(before);
 }
 

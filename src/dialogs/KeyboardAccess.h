@@ -51,7 +51,8 @@ void FocusToMend(wxTextCtrl* field);
 /// the action's ExchangeGuard, so it acts after the buttons are enabled again.
 class FocusKeeper {
 public:
-    explicit FocusKeeper(const MendableFields& fields = MendableFields());
+    /// `before`: where the focus goes back to; by default where it is now.
+    explicit FocusKeeper(const MendableFields& fields = MendableFields(), wxWindow* before = wxWindow::FindFocus());
     ~FocusKeeper();
     FocusKeeper(const FocusKeeper&) = delete;
     FocusKeeper& operator=(const FocusKeeper&) = delete;
