@@ -3,6 +3,7 @@
 #include "app/Pictures.h"
 #include "base/Scaling.h"
 #include "base/Trace.h"
+#include "dialogs/KeyboardAccess.h"
 
 #include <wx/sizer.h>
 
@@ -63,6 +64,10 @@ TvAboutDialog::TvAboutDialog(wxWindow* parent) : TvAboutDialogDef(parent)
     m_btnOK->SetDefault();
     // Escape closes the box as "OK" does.
     SetEscapeId(m_btnOK->GetId());
+    // The box opens with the focus on its one button, not on a panel of text.
+    m_btnOK->SetFocus();
+    KeepPanelsOutOfTabOrder(this);
+    NameForScreenReaders(this, GetTitle());
 }
 
 void TvAboutDialog::m_btnOKOnButtonClick(wxCommandEvent& /*event*/)

@@ -8,6 +8,7 @@
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/KeyboardAccess.h"
 #include "dialogs/SettingsNotice.h"
 #include "dialogs/SingleLineInput.h"
 #include "dialogs/TvSettingDialog.h"
@@ -18,6 +19,7 @@
 #include "dialogs/TvTerminalRegistrationDialog.h"
 #include "exchanges/Transition.h"
 #include "exchanges/VersionCheck.h"
+#include "platform/Platform.h"
 #include "transport/Messages.h"
 
 #include <algorithm>
@@ -59,6 +61,19 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
     KeepSingleLine(m_bcbUrl, m_bcbUrl);
     m_btnGo->SetToolTip(wxT("このアドレスを開く"));
     m_btnMenu->SetToolTip(wxT("メニュー"));
+    NameForScreenReaders(this, GetTitle());
+    Platform::SetAccessibleName(m_bcbUrl, wxT("アドレス"));
+    // A click pops the menu up at the pointer; from the keyboard (Space or
+    // Enter on the button, Shift+F10, the Menu key) it opens under the button.
+    m_btnMenu->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        menuByMouse_ = true;
+        event.Skip();
+    });
+    m_btnMenu->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        menuByMouse_ = false;
+        event.Skip();
+    });
+    Bind(wxEVT_CHAR_HOOK, &TvMainUrlFrame::OnMenuKey, this);
     // Narrower or lower than its controls, the window would cut the buttons off.
     SetMinClientSize(GetSizer()->GetMinSize());
 }
@@ -80,6 +95,7 @@ void TvMainUrlFrame::UpdateFavoriteButton()
 {
     m_btnFavorite->SetBitmap(GetPicture(m_isFavorite ? Picture::StarFilled : Picture::StarOutline));
     m_btnFavorite->SetToolTip(m_isFavorite ? wxT("お気に入りから削除") : wxT("お気に入りに追加"));
+    Platform::SetAccessibleName(m_btnFavorite, m_btnFavorite->GetToolTipText());
 }
 
 void TvMainUrlFrame::m_bcbUrlOnCombobox(wxCommandEvent& event)
@@ -124,6 +140,9 @@ void TvMainUrlFrame::m_btnGoOnButtonClick(wxCommandEvent& /*event*/)
     if (text.empty()) return;
     // The transition blocks this window but message boxes turn its event loop:
     // a second click or Enter must not start a second transition over the first.
+    // Once a dialog it opened has closed, the user goes on where they were.
+    FocusKeeper focus;
+    focus.ReturnHere();
     ExchangeGuard guard(goRunning_, {m_btnGo});
     if (!guard) return;
     OpenTargetUrl(text);
@@ -140,7 +159,32 @@ void TvMainUrlFrame::SendAddress(const wxString& url)
 
 void TvMainUrlFrame::m_btnMenuOnButtonClick(wxCommandEvent& /*event*/)
 {
-    PopupMenu(m_mnuMenu);
+    const bool byMouse = menuByMouse_;
+    menuByMouse_ = false;
+    focusBeforeMenu_ = wxWindow::FindFocus();
+    TV_TRACE("byMouse = %d", byMouse ? 1 : 0);
+    if (byMouse)
+        PopupMenu(m_mnuMenu);
+    else
+        PopupMenuUnderButton();
+}
+
+void TvMainUrlFrame::PopupMenuUnderButton()
+{
+    const wxRect button = m_btnMenu->GetRect();
+    PopupMenu(m_mnuMenu, button.GetLeft(), button.GetBottom() + 1);
+}
+
+void TvMainUrlFrame::OnMenuKey(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    if (key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT)) {
+        TV_TRACE("menu key");
+        focusBeforeMenu_ = wxWindow::FindFocus();
+        PopupMenuUnderButton();
+        return;
+    }
+    event.Skip();
 }
 
 void TvMainUrlFrame::m_mniClearHistoryOnMenuSelection(wxCommandEvent& /*event*/)
@@ -155,6 +199,8 @@ void TvMainUrlFrame::m_mniClearHistoryOnMenuSelection(wxCommandEvent& /*event*/)
 void TvMainUrlFrame::m_mniConfigOnMenuSelection(wxCommandEvent& /*event*/)
 {
     TV_TRACE("settings dialog");
+    FocusKeeper focus({}, focusBeforeMenu_.get());
+    focus.ReturnHere();
     auto* dialog = new TvSettingDialog(this);
     if (dialog->PrepareDialog()) dialog->ShowModal();
     dialog->Destroy();
@@ -170,6 +216,8 @@ void TvMainUrlFrame::m_mniVersionCheckOnMenuSelection(wxCommandEvent& /*event*/)
 void TvMainUrlFrame::m_mniAboutOnMenuSelection(wxCommandEvent& /*event*/)
 {
     TV_TRACE("About");
+    FocusKeeper focus({}, focusBeforeMenu_.get());
+    focus.ReturnHere();
     auto* dialog = new TvAboutDialog(this);
     dialog->ShowModal();
     dialog->Destroy();

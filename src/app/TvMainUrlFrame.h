@@ -5,6 +5,7 @@
 #include "app/TvMainUrlFrameDef.h"
 
 #include <picojson.h>
+#include <wx/weakref.h>
 
 namespace Tolvane {
 
@@ -62,10 +63,18 @@ private:
     void NoticeUnsavedSettings();
     /// Shows the filled or outline star for m_isFavorite.
     void UpdateFavoriteButton();
+    /// Opens the menu under the menu button, where a keyboard user looks for it.
+    void PopupMenuUnderButton();
+    /// Shift+F10 and the Menu key open the menu from anywhere in the window.
+    void OnMenuKey(wxKeyEvent& event);
 
     bool m_isFavorite = false;
     /// A transition started by go or Enter is running.
     bool goRunning_ = false;
+    /// The menu button was last pressed with the mouse (not from the keyboard).
+    bool menuByMouse_ = false;
+    /// Where the focus was when the menu opened: its items' dialogs return it there.
+    wxWeakRef<wxWindow> focusBeforeMenu_;
 };
 
 }  // namespace Tolvane

@@ -4,6 +4,7 @@
 #include "base/Scaling.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/KeyboardAccess.h"
 #include "dialogs/SettingsNotice.h"
 #include "exchanges/Logon.h"
 #include "platform/Seams.h"
@@ -18,6 +19,7 @@ TvAccountSettingDialog::TvAccountSettingDialog(wxWindow* parent)
     asdp = TvAccountSettingDialogParam();
     ZoomWindowByPPI(this, false);
     Layout();
+    NameForScreenReaders(this, wxT("アカウント設定"));
 }
 
 TvAccountSettingDialog::~TvAccountSettingDialog() = default;
@@ -44,6 +46,7 @@ void TvAccountSettingDialog::m_bbENOnButtonClick(wxCommandEvent&) {}
 
 void TvAccountSettingDialog::m_btnLoginOnButtonClick(wxCommandEvent&)
 {
+    FocusKeeper focus({m_txtUserID, m_txtPassword});
     wxString errMsg;
     {
         // Closing the dialog in the middle of the logon would leave the exchange
@@ -65,6 +68,7 @@ void TvAccountSettingDialog::m_btnLoginOnButtonClick(wxCommandEvent&)
     }
     // The refusal is read with the buttons back and without the busy cursor.
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+    focus.Refused(errMsg);
 }
 
 void TvAccountSettingDialog::m_btnCloseOnButtonClick(wxCommandEvent&)

@@ -2,6 +2,7 @@
 
 #include "base/Resources.h"
 #include "base/Trace.h"
+#include "dialogs/KeyboardAccess.h"
 #include "platform/MessageDialog.h"
 
 #include <algorithm>
@@ -74,6 +75,10 @@ TvDialogFrameDef::TvDialogFrameDef(wxWindow* parent, wxWindowID id, const wxStri
     SetSizer(dialogSizer);
 
     PressButtonOnEscape(this, [this] { return FindCloseButton(); });
+    // From the last field one Tab reaches the dialog's own button; the links
+    // beside the buttons (the login dialog's) come after them.
+    m_pnlButton->MoveBeforeInTabOrder(m_pnlOther);
+    KeepPanelsOutOfTabOrder(this);
 }
 
 TvDialogFrameDef::~TvDialogFrameDef() = default;

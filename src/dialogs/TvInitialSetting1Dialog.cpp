@@ -4,7 +4,9 @@
 #include "base/Trace.h"
 #include "dialogs/CloseGuard.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/KeyboardAccess.h"
 #include "exchanges/InitialSetting.h"
+#include "platform/Platform.h"
 #include "transport/Messages.h"
 
 namespace Tolvane {
@@ -20,6 +22,11 @@ TvInitialSetting1Dialog::TvInitialSetting1Dialog(wxWindow* parent)
     m_bbEN->Hide();
     KeepOpenWhileRunning(this, exchangeRunning_);
     FitPage();
+    NameForScreenReaders(this, wxT("初期設定（番号入力）"));
+    // The three boxes are one number: each is named by its place in it.
+    Platform::SetAccessibleName(m_txtNumber1, wxT("番号 1/3"));
+    Platform::SetAccessibleName(m_txtNumber2, wxT("番号 2/3"));
+    Platform::SetAccessibleName(m_txtNumber3, wxT("番号 3/3"));
 }
 
 TvInitialSetting1Dialog::~TvInitialSetting1Dialog() = default;
@@ -81,6 +88,9 @@ void TvInitialSetting1Dialog::m_txtNumber3OnTextEnter(wxCommandEvent& event)
 
 void TvInitialSetting1Dialog::m_btnNextOnButtonClick(wxCommandEvent&)
 {
+    MendableFields fields;
+    fields.number = m_txtNumber1;
+    FocusKeeper focus(fields);
     ExchangeGuard guard(exchangeRunning_, {m_btnNext, m_btnClose});
     if (!guard) return;
     const wxString number = m_txtNumber1->GetValue() + m_txtNumber2->GetValue() + m_txtNumber3->GetValue();
@@ -89,6 +99,7 @@ void TvInitialSetting1Dialog::m_btnNextOnButtonClick(wxCommandEvent&)
     if (!ExecInitialSetting1(this, is1dp.redirectedUrl, is1dp.urlSve, number, is1dp.json, messageId, message)) {
         TV_TRACE("number refused, messageId = %s", messageId);
         if (!message.empty()) ShowTolvaneMessage(message);
+        focus.Refused(message);
         return;
     }
     is1dp.number = number;

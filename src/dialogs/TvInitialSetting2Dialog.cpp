@@ -3,6 +3,7 @@
 #include "base/Trace.h"
 #include "dialogs/CloseGuard.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/KeyboardAccess.h"
 #include "exchanges/InitialSetting.h"
 #include "transport/JsonReply.h"
 #include "transport/Messages.h"
@@ -17,6 +18,7 @@ TvInitialSetting2Dialog::TvInitialSetting2Dialog(wxWindow* parent)
     m_bbEN->Hide();
     KeepOpenWhileRunning(this, exchangeRunning_);
     FitPage();
+    NameForScreenReaders(this, wxT("初期設定（ID・パスワード入力）"));
 }
 
 TvInitialSetting2Dialog::~TvInitialSetting2Dialog() = default;
@@ -69,6 +71,7 @@ void TvInitialSetting2Dialog::m_txtPasswordOnTextEnter(wxCommandEvent& event)
 
 void TvInitialSetting2Dialog::m_btnRegisterOnButtonClick(wxCommandEvent&)
 {
+    FocusKeeper focus({m_txtUserID, m_txtPassword});
     ExchangeGuard guard(exchangeRunning_, {m_btnRegister, m_btnClose});
     if (!guard) return;
     const wxString userId = m_txtUserID->GetValue();
@@ -80,6 +83,7 @@ void TvInitialSetting2Dialog::m_btnRegisterOnButtonClick(wxCommandEvent&)
                              is2dp.keyVersion, messageId, message)) {
         TV_TRACE("registration refused, messageId = %s", messageId);
         if (!message.empty()) ShowTolvaneMessage(message);
+        focus.Refused(message);
         return;
     }
     is2dp.userId = userId;

@@ -4,6 +4,7 @@
 #include "base/Trace.h"
 #include "dialogs/CloseGuard.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/KeyboardAccess.h"
 #include "exchanges/Logon.h"
 #include "platform/Seams.h"
 #include "transport/Messages.h"
@@ -19,6 +20,7 @@ TvInitialSetting3Dialog::TvInitialSetting3Dialog(wxWindow* parent)
     m_bbEN->Hide();
     KeepOpenWhileRunning(this, exchangeRunning_);
     FitPage();
+    NameForScreenReaders(this, wxT("初期設定（端末登録完了）"));
 }
 
 TvInitialSetting3Dialog::~TvInitialSetting3Dialog() = default;
@@ -46,6 +48,7 @@ void TvInitialSetting3Dialog::m_bbENOnButtonClick(wxCommandEvent&) {}
 
 void TvInitialSetting3Dialog::m_btnStartOnButtonClick(wxCommandEvent&)
 {
+    FocusKeeper focus;
     ExchangeGuard guard(exchangeRunning_, {m_btnStart});
     if (!guard) return;
     bool requestSent = false;
@@ -60,6 +63,7 @@ void TvInitialSetting3Dialog::m_btnStartOnButtonClick(wxCommandEvent&)
     }
     TV_TRACE("logon failed, requestSent = %d", requestSent);
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+    focus.Refused(errMsg);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "dialogs/SettingsNotice.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/KeyboardAccess.h"
 #include "dialogs/TvPasswordChangeDialog.h"
 #include "dialogs/TvReissuePasswordDialog.h"
 #include "dialogs/TvInitialSetting3Dialog.h"
@@ -65,6 +66,7 @@ TvLoginDialog::TvLoginDialog(wxWindow* parent) : TvLoginDialogDef(parent, wxID_A
     Layout();
     // The user ID is remembered in the settings file: no line break may reach it.
     KeepSingleLine(m_txtUserID, m_txtUserID);
+    NameForScreenReaders(this, wxT("ログイン"));
 }
 
 TvLoginDialog::~TvLoginDialog() = default;
@@ -124,6 +126,7 @@ void TvLoginDialog::m_btnLoginOnButtonClick(wxCommandEvent&)
 
 void TvLoginDialog::Login()
 {
+    FocusKeeper focus({m_txtUserID, m_txtPassword});
     ExchangeGuard guard(exchangeRunning_, {m_btnLogin});
     if (!guard) return;
     const wxString userId = m_txtUserID->GetValue();
@@ -143,10 +146,13 @@ void TvLoginDialog::Login()
     }
     TV_TRACE("logon failed, requestSent = %d", requestSent);
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+    focus.Refused(errMsg);
 }
 
 void TvLoginDialog::m_hlChangePasswordOnHyperlink(wxHyperlinkEvent&)
 {
+    FocusKeeper focus;
+    focus.ReturnHere();
     picojson::value screen;
     wxString messageId;
     wxString message;
@@ -169,6 +175,8 @@ void TvLoginDialog::m_hlChangePasswordOnHyperlink(wxHyperlinkEvent&)
 // exists the link leads nowhere.
 void TvLoginDialog::m_hlAccountSettingOnHyperlink(wxHyperlinkEvent&)
 {
+    FocusKeeper focus;
+    focus.ReturnHere();
     TV_TRACE("userconfig = %s", ldp.userconfig);
     picojson::value json;
     wxString messageId;
@@ -190,6 +198,8 @@ void TvLoginDialog::m_hlAccountSettingOnHyperlink(wxHyperlinkEvent&)
 
 void TvLoginDialog::m_hlForgotPasswordOnHyperlink(wxHyperlinkEvent&)
 {
+    FocusKeeper focus;
+    focus.ReturnHere();
     picojson::value screen;
     wxString messageId;
     wxString message;
@@ -212,6 +222,8 @@ void TvLoginDialog::m_hlViewPcInfoOnHyperlink(wxHyperlinkEvent&) {}
 
 void TvLoginDialog::m_hlInitialSettingOnHyperlink(wxHyperlinkEvent&)
 {
+    FocusKeeper focus;
+    focus.ReturnHere();
     RunInitialSettingWizard(this, ldp);
 }
 

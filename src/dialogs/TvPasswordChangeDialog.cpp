@@ -3,6 +3,7 @@
 #include "base/Scaling.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/KeyboardAccess.h"
 #include "exchanges/PasswordChange.h"
 #include "transport/JsonReply.h"
 #include "transport/Messages.h"
@@ -15,6 +16,7 @@ TvPasswordChangeDialog::TvPasswordChangeDialog(wxWindow* parent)
     ZoomWindowByPPI(this, false);
     m_bbJP->Hide();
     m_bbEN->Hide();
+    NameForScreenReaders(this, wxT("パスワード変更"));
 }
 
 TvPasswordChangeDialog::~TvPasswordChangeDialog() = default;
@@ -48,6 +50,7 @@ void TvPasswordChangeDialog::m_bbENOnButtonClick(wxCommandEvent&) {}
 
 void TvPasswordChangeDialog::m_btnChangeOnButtonClick(wxCommandEvent&)
 {
+    FocusKeeper focus({m_txtUserID, m_txtOldPassword, m_txtNewPassword, m_txtNewPassword2});
     ExchangeGuard guard(exchangeRunning_, {m_btnChange});
     if (!guard) return;
     const wxString userId = m_txtUserID->GetValue();
@@ -57,6 +60,7 @@ void TvPasswordChangeDialog::m_btnChangeOnButtonClick(wxCommandEvent&)
                         m_txtOldPassword->GetValue(), m_txtNewPassword->GetValue(),
                         m_txtNewPassword2->GetValue(), errMsg)) {
         if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+        focus.Refused(errMsg);
         return;
     }
     ShowTolvaneMessage(wxT("M:パスワードを変更しました。"));

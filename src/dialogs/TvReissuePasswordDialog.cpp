@@ -5,6 +5,7 @@
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
 #include "dialogs/HandBackEnd.h"
+#include "dialogs/KeyboardAccess.h"
 #include "dialogs/SettingsNotice.h"
 #include "exchanges/PasswordReissue.h"
 #include "platform/Seams.h"
@@ -24,6 +25,7 @@ TvReissuePassword1Dialog::TvReissuePassword1Dialog(wxWindow* parent)
     ZoomWindowByPPI(this, false);
     m_bbJP->Hide();
     m_bbEN->Hide();
+    NameForScreenReaders(this, wxT("パスワード再発行"));
 }
 
 TvReissuePassword1Dialog::~TvReissuePassword1Dialog() = default;
@@ -54,6 +56,7 @@ void TvReissuePassword1Dialog::m_bbENOnButtonClick(wxCommandEvent&) {}
 
 void TvReissuePassword1Dialog::m_btnSendMailOnButtonClick(wxCommandEvent&)
 {
+    FocusKeeper focus({m_txtUserID});
     ExchangeGuard guard(exchangeRunning_, {m_btnSendMail});
     if (!guard) return;
     const wxString userId = m_txtUserID->GetValue();
@@ -65,6 +68,7 @@ void TvReissuePassword1Dialog::m_btnSendMailOnButtonClick(wxCommandEvent&)
         return;
     }
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+    focus.Refused(errMsg);
 }
 
 void TvReissuePassword1Dialog::m_btnCloseOnButtonClick(wxCommandEvent&)
@@ -78,6 +82,7 @@ TvReissuePassword2Dialog::TvReissuePassword2Dialog(wxWindow* parent)
     ZoomWindowByPPI(this, false);
     m_bbJP->Hide();
     m_bbEN->Hide();
+    NameForScreenReaders(this, wxT("パスワード再発行"));
 }
 
 TvReissuePassword2Dialog::~TvReissuePassword2Dialog() = default;
@@ -109,6 +114,7 @@ void TvReissuePassword2Dialog::m_bbENOnButtonClick(wxCommandEvent&) {}
 
 void TvReissuePassword2Dialog::m_btnReissueOnButtonClick(wxCommandEvent&)
 {
+    FocusKeeper focus({m_txtUserID, nullptr, m_txtNewPassword, m_txtNewPassword2});
     ExchangeGuard guard(exchangeRunning_, {m_btnReissue});
     if (!guard) return;
     const wxString userId = m_txtUserID->GetValue();
@@ -126,6 +132,7 @@ void TvReissuePassword2Dialog::m_btnReissueOnButtonClick(wxCommandEvent&)
         return;
     }
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
+    focus.Refused(errMsg);
 }
 
 void TvReissuePassword2Dialog::m_btnCloseOnButtonClick(wxCommandEvent&)

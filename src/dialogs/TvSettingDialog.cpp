@@ -2,6 +2,7 @@
 
 #include "base/Scaling.h"
 #include "base/Trace.h"
+#include "dialogs/KeyboardAccess.h"
 #include "dialogs/SettingsNotice.h"
 #include "dialogs/SingleLineInput.h"
 #include "dialogs/TvDialogFrame.h"
@@ -15,6 +16,7 @@
 #include <wx/valnum.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace Tolvane {
 
@@ -62,6 +64,15 @@ TvSettingDialog::TvSettingDialog(wxWindow* parent) : TvSettingDialogDef(parent)
     PressButtonOnEscape(this, [this] { return m_btnCancel; });
     m_btnOK->SetDefault();
     Layout();
+    KeepPanelsOutOfTabOrder(this);
+    NameForScreenReaders(this, GetTitle());
+    // The proxy grid's fields stand under column headings, not after a label.
+    for (const auto& field : {std::make_pair(m_txtHttpProxyAddress, m_stProxyAddress),
+                              std::make_pair(m_txtHttpProxyPort, m_stProxyPort)})
+        Platform::SetAccessibleName(field.first, m_stHttp->GetLabelText() + wxT(" ") + field.second->GetLabelText());
+    for (const auto& field : {std::make_pair(m_txtHttpsProxyAddress, m_stProxyAddress),
+                              std::make_pair(m_txtHttpsProxyPort, m_stProxyPort)})
+        Platform::SetAccessibleName(field.first, m_stSecure->GetLabelText() + wxT(" ") + field.second->GetLabelText());
 }
 
 wxString TvSettingDialog::ResolveBrowserPath(const wxString& typed)
@@ -132,19 +143,29 @@ void TvSettingDialog::UpdateProxyControls()
 bool TvSettingDialog::ValidateInput()
 {
     wxArrayString lines;
+    // The user mends the first field the message names.
+    wxTextCtrl* firstAtFault = nullptr;
+    auto atFault = [&firstAtFault](wxTextCtrl* field) {
+        if (firstAtFault == nullptr) firstAtFault = field;
+    };
     if (!m_chkUseDefaultBrowser->GetValue()) {
         const wxString path = m_txtBrowserPath->GetValue();
         if (path.empty())
             lines.Add(wxString::Format(wxT("%sを指定して下さい。"), m_stBrowserPath->GetLabel()));
         else if (ResolveBrowserPath(path).empty())
             lines.Add(wxString::Format(wxT("%sに指定された「%s」が見つかりません。"), m_stBrowserPath->GetLabel(), path));
+        if (!lines.empty()) atFault(m_txtBrowserPath);
     }
 
     auto checkRow = [&](wxStaticText* kind, wxTextCtrl* address, wxTextCtrl* port) {
-        if (address->GetValue().empty())
+        if (address->GetValue().empty()) {
             lines.Add(wxString::Format(wxT("%sの%sを指定して下さい。"), kind->GetLabel(), m_stProxyAddress->GetLabel()));
-        if (port->GetValue().empty())
+            atFault(address);
+        }
+        if (port->GetValue().empty()) {
             lines.Add(wxString::Format(wxT("%sの%sを指定して下さい。"), kind->GetLabel(), m_stProxyPort->GetLabel()));
+            atFault(port);
+        }
     };
     if (m_chkUseProxy->GetValue()) {
         checkRow(m_stHttp, m_txtHttpProxyAddress, m_txtHttpProxyPort);
@@ -156,6 +177,7 @@ bool TvSettingDialog::ValidateInput()
     wxString text = wxString::Format(wxT("入力値が正しくありません。以下をご確認下さい。\n\n%s"),
                                      wxJoin(lines, wxT('\n'), wxT('\0')));
     Seams::MessageBox(text, wxT("確認"), wxOK | wxICON_EXCLAMATION, this);
+    if (firstAtFault != nullptr) FocusToMend(firstAtFault);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "base/Trace.h"
 #include "dialogs/CloseGuard.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/KeyboardAccess.h"
 #include "dialogs/SettingsNotice.h"
 #include "exchanges/InitialSetting.h"
 #include "platform/Seams.h"
@@ -34,6 +35,7 @@ TvTerminalRegistrationDialog::TvTerminalRegistrationDialog(wxWindow* parent)
         Centre(wxBOTH);
     }
     Layout();
+    NameForScreenReaders(this, wxT("端末登録"));
 }
 
 TvTerminalRegistrationDialog::~TvTerminalRegistrationDialog() = default;
@@ -66,6 +68,7 @@ void TvTerminalRegistrationDialog::m_bbENOnButtonClick(wxCommandEvent&) {}
 
 void TvTerminalRegistrationDialog::m_btnRegistrationOnButtonClick(wxCommandEvent&)
 {
+    FocusKeeper focus({m_txtUserID, m_txtPassword});
     ExchangeGuard guard(exchangeRunning_, {m_btnRegistration, m_btnClose});
     if (!guard) return;
     const wxString userId = m_txtUserID->GetValue();
@@ -84,6 +87,7 @@ void TvTerminalRegistrationDialog::m_btnRegistrationOnButtonClick(wxCommandEvent
     }
     TV_TRACE("registration failed, sent = %d", sent);
     if (!message.empty()) ShowTolvaneMessage(message);
+    focus.Refused(message);
 }
 
 void TvTerminalRegistrationDialog::m_btnCloseOnButtonClick(wxCommandEvent&)

@@ -10,6 +10,7 @@
 #include <string>
 
 class wxStaticText;
+class wxWindow;
 
 namespace Tolvane {
 namespace Platform {
@@ -86,6 +87,16 @@ void UseJapaneseLabels(bool catalogueWhenIdle = false);
 /// Lets a message box's label wrap between any two characters within `widest`
 /// pixels (Japanese has no spaces to break at) and be selected for copying.
 void PrepareMessageLabel(wxStaticText* label, int widest);
+
+/// Gives `window` the name a screen reader announces (the desktop's
+/// accessibility tree). For a control made of several widgets (a combo box, a
+/// multi-line text field) the text widget the reader lands on is named too.
+/// Nothing on the screen changes.
+void SetAccessibleName(wxWindow* window, const wxString& name);
+
+/// Puts the keyboard focus where typing goes in `window`: for a combo box with
+/// a text field that is the field, not its arrow button.
+void FocusForTyping(wxWindow* window);
 
 /// Ends the process with the given status (status -1 is seen as 255).
 [[noreturn]] void RealEndProcess(int status);
