@@ -58,8 +58,6 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
     KeepSingleLine(m_bcbUrl, m_bcbUrl);
     m_btnGo->SetToolTip(wxT("このアドレスを開く"));
     m_btnMenu->SetToolTip(wxT("メニュー"));
-    // Narrower or lower than its controls, the window would cut the buttons off.
-    SetMinClientSize(GetSizer()->GetMinSize());
 }
 
 int TvMainUrlFrame::UpdateUrlList()

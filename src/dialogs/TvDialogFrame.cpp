@@ -1,6 +1,7 @@
 #include "dialogs/TvDialogFrame.h"
 
 #include "base/Resources.h"
+#include "base/Scaling.h"
 #include "base/Trace.h"
 #include "platform/MessageDialog.h"
 
@@ -11,12 +12,15 @@ namespace Tolvane {
 const wxColour kTitlePanelColour(152, 177, 231);
 const wxColour kBreadCrumbCurrentColour(181, 203, 239);
 const wxColour kBreadCrumbOtherColour(129, 129, 129);
+const wxColour kBreadCrumbPanelColour(255, 255, 255);
+const wxColour kBreadCrumbCurrentTextColour(0, 0, 0);
 
 TvDialogFrameDef::TvDialogFrameDef(wxWindow* parent, wxWindowID id, const wxString& title,
                                    const wxPoint& pos, const wxSize& size, long style,
                                    const TvDialogFrameOptions& options)
-    : wxDialog(parent, id, title, pos, size, style)
+    : wxDialog(parent, id, title, pos, size, style), m_designClientSize(size)
 {
+    KeepContentWhole(this);
     if (options.appIcon) SetIcon(LoadAppIcon());
 
     auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
@@ -132,6 +136,9 @@ void PressButtonOnEscape(wxDialog* dialog, std::function<wxButton*()> find)
 
 void TvDialogFrameDef::FinishFrameLayout()
 {
+    // The design size is the client area's: the decorations come on top of it.
+    // A dialog drawn without one takes what its content needs.
+    SetClientSize(m_designClientSize.IsFullySpecified() ? m_designClientSize : GetSizer()->GetMinSize());
     Layout();
     Centre(wxBOTH);
 }
@@ -141,7 +148,7 @@ TvBreadCrumb BuildBreadCrumb(wxWindow* parent, wxSizer* sizer, const std::vector
 {
     TvBreadCrumb crumb;
     crumb.m_pnlBreadCrumb = new wxPanel(parent, wxID_ANY);
-    crumb.m_pnlBreadCrumb->SetBackgroundColour(*wxWHITE);
+    crumb.m_pnlBreadCrumb->SetBackgroundColour(kBreadCrumbPanelColour);
     const int columns = steps.empty() ? 1 : static_cast<int>(steps.size() * 2 - 1);
     auto* grid = new wxFlexGridSizer(1, columns, 0, 0);
     grid->SetFlexibleDirection(wxBOTH);
@@ -156,6 +163,7 @@ TvBreadCrumb BuildBreadCrumb(wxWindow* parent, wxSizer* sizer, const std::vector
                                        wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
         if (static_cast<int>(i) == current) {
             label->SetBackgroundColour(kBreadCrumbCurrentColour);
+            label->SetForegroundColour(kBreadCrumbCurrentTextColour);
         } else {
             label->SetForegroundColour(kBreadCrumbOtherColour);
         }
