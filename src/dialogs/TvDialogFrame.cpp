@@ -171,7 +171,11 @@ TvBreadCrumb BuildBreadCrumb(wxWindow* parent, wxSizer* sizer, const std::vector
         grid->AddGrowableCol(i * 2);
         crumb.labels.push_back(label);
     }
-    crumb.m_pnlBreadCrumb->SetSizer(grid);
+    // Room at both ends, so the highlighted first or last step does not run
+    // into the bar's edge when the bar is no wider than its steps.
+    auto* ends = new wxBoxSizer(wxHORIZONTAL);
+    ends->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    crumb.m_pnlBreadCrumb->SetSizer(ends);
     sizer->Add(crumb.m_pnlBreadCrumb, 0, wxEXPAND | wxALL, 2);
     TV_TRACE("steps = %d, current = %d", static_cast<int>(steps.size()), current);
     return crumb;

@@ -134,6 +134,11 @@ void Shoot(const wxString& name)
     const char* dir = std::getenv("TOLVANE_SHOT_DIR");
     const char* x = std::getenv("TOLVANE_X_DISPLAY");
     if (dir == nullptr || x == nullptr) return;
+    // A compositor shows a window a little after the client has drawn it.
+    for (int i = 0; i < 60; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
     const std::string command = std::string("DISPLAY=") + x + " import -window root '" + dir + "/" +
                                 std::string(name.utf8_str()) + ".png' 2>/dev/null";
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << "no screenshot: " << command;
