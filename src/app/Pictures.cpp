@@ -3,6 +3,9 @@
 #include "base/Resources.h"
 #include "base/Trace.h"
 
+#include <wx/image.h>
+#include <wx/settings.h>
+
 namespace Tolvane {
 
 namespace {
@@ -23,6 +26,18 @@ const char* ResourceName(Picture picture)
 
 constexpr int kPictureCount = static_cast<int>(Picture::About) + 1;
 
+// The menu picture is dark grey strokes made for a light button; on a dark
+// theme's button they all but vanish, so there it is drawn light instead.
+wxBitmap ForTheTheme(Picture picture, const wxBitmap& bitmap)
+{
+    if (picture != Picture::Menu || !wxSystemSettings::GetAppearance().IsUsingDarkBackground()) return bitmap;
+    wxImage image = bitmap.ConvertToImage();
+    const int pixels = image.GetWidth() * image.GetHeight();
+    unsigned char* rgb = image.GetData();
+    for (int i = 0; i < pixels * 3; ++i) rgb[i] = static_cast<unsigned char>(255 - rgb[i]);
+    return wxBitmap(image);
+}
+
 }  // namespace
 
 const wxBitmap& GetPicture(Picture picture)
@@ -33,7 +48,7 @@ const wxBitmap& GetPicture(Picture picture)
     if (slot == nullptr) {
         TV_TRACE("decode %s", ResourceName(picture));
         // Kept for the whole process: the toolkit may still draw them while it shuts down.
-        slot = new wxBitmap(LoadResourceBitmap(ResourceName(picture)));
+        slot = new wxBitmap(ForTheTheme(picture, LoadResourceBitmap(ResourceName(picture))));
     }
     return *slot;
 }

@@ -17,6 +17,7 @@ TvAboutDialogDef::TvAboutDialogDef(wxWindow* parent, wxWindowID id, const wxStri
                                    const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style)
 {
+    KeepContentWhole(this);
     SetSizeHints(wxDefaultSize, wxDefaultSize);
 
     auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
@@ -49,6 +50,8 @@ TvAboutDialogDef::TvAboutDialogDef(wxWindow* parent, wxWindowID id, const wxStri
     grid->Add(right, 1, wxEXPAND, 0);
 
     SetSizer(grid);
+    // The design size is the client area's: the decorations come on top of it.
+    SetClientSize(size);
     Layout();
     Centre(wxBOTH);
 

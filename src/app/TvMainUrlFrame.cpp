@@ -74,8 +74,6 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
         event.Skip();
     });
     Bind(wxEVT_CHAR_HOOK, &TvMainUrlFrame::OnMenuKey, this);
-    // Narrower or lower than its controls, the window would cut the buttons off.
-    SetMinClientSize(GetSizer()->GetMinSize());
 }
 
 int TvMainUrlFrame::UpdateUrlList()

@@ -1,6 +1,7 @@
 #include "app/TvMainUrlFrameDef.h"
 
 #include "app/Pictures.h"
+#include "base/Scaling.h"
 
 namespace Tolvane {
 
@@ -8,6 +9,7 @@ TvMainUrlFrameDef::TvMainUrlFrameDef(wxWindow* parent, wxWindowID id, const wxSt
                                      const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style)
 {
+    KeepContentWhole(this);
     SetSizeHints(wxDefaultSize, wxDefaultSize);
 
     auto* grid = new wxFlexGridSizer(0, 4, 0, 0);
@@ -35,6 +37,8 @@ TvMainUrlFrameDef::TvMainUrlFrameDef(wxWindow* parent, wxWindowID id, const wxSt
     m_mniAbout = m_mnuMenu->Append(wxID_ANY, wxT("About..."));
 
     SetSizer(grid);
+    // The design size is the client area's: the decorations come on top of it.
+    SetClientSize(size);
     Layout();
     Centre(wxBOTH);
 

@@ -4,6 +4,8 @@
 #include "platform/Platform.h"
 
 #include <wx/display.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -44,19 +46,41 @@ void RefreshBestSizes(wxWindow* window)
     }
 }
 
-// GTK measures a control for larger text only once it is on the screen: the
-// sizes taken while the window was built follow 96 dpi, and fields get too
-// low for their text. Measured again at the first showing, they fit.
-void MeasureAgainWhenShown(wxWindow* window)
+// The ratio pair of ZoomWindowByPPI, computed on first use.
+const ScaleRatios& WindowRatios()
 {
-    auto measured = std::make_shared<bool>(false);
-    window->Bind(wxEVT_SHOW, [window, measured](wxShowEvent& event) {
-        event.Skip();
-        if (!event.IsShown() || *measured) return;
-        *measured = true;
-        RefreshBestSizes(window);
-        window->Layout();
-    });
+    static ScaleRatios ratios;
+    EnsureRatios(ratios);
+    return ratios;
+}
+
+// What the window's content needs, with the sizes GTK gives its controls now.
+void FitToContentNow(wxTopLevelWindow* window)
+{
+    wxSizer* sizer = window->GetSizer();
+    if (sizer == nullptr) return;
+    // GTK measures a control for larger text only once it is on the screen:
+    // the sizes taken while the window was built follow 96 dpi, and fields get
+    // too low for their text. At 96 dpi the first measures hold.
+    const bool measuredAgain = IsTextScaled();
+    if (measuredAgain) RefreshBestSizes(window);
+    const wxSize needs = sizer->GetMinSize();
+    const wxSize client = window->GetClientSize();
+    // Client sizes, not outer ones: under Wayland wxGTK counts the title bar
+    // and the shadow GTK draws itself inside an outer size. A window without a
+    // resizable border keeps the size it is given: GTK would shrink it to a minimum.
+    if (window->HasFlag(wxRESIZE_BORDER)) window->SetMinClientSize(needs);
+    if (client.x >= needs.x && client.y >= needs.y) {
+        if (measuredAgain) window->Layout();
+        return;
+    }
+    const wxSize grown(std::max(client.x, needs.x), std::max(client.y, needs.y));
+    TV_TRACE("content %d x %d: client %d x %d -> %d x %d", needs.x, needs.y, client.x, client.y, grown.x, grown.y);
+    const wxPoint centre = window->GetPosition() + window->GetSize() / 2;
+    window->SetClientSize(grown);
+    window->Move(centre - window->GetSize() / 2);
+    KeepInsideWorkArea(window);
+    window->Layout();
 }
 
 }  // namespace
@@ -91,18 +115,56 @@ wxSize ScaledSize(const wxSize& size, const ScaleRatios& r)
     return wxSize(static_cast<int>(size.x * r.horizontal), static_cast<int>(size.y * r.vertical));
 }
 
+bool IsTextScaled()
+{
+    const ScaleRatios& ratios = WindowRatios();
+    return ratios.horizontal != 1.0 && ratios.vertical != 1.0;
+}
+
+void KeepContentWhole(wxTopLevelWindow* window)
+{
+    auto fitted = std::make_shared<bool>(false);
+    window->Bind(wxEVT_SHOW, [window, fitted](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown() || *fitted) return;
+        *fitted = true;
+        FitToContentNow(window);
+    });
+    // wxGTK keeps a minimum as an outer size, converted with the decorations
+    // it knew when it was set; those are learnt only once the window is on
+    // the screen (a window manager's frame, Wayland's header bar and shadow),
+    // and the minimum client area shrinks by them. Set again when it differs.
+    window->Bind(wxEVT_SIZE, [window, fitted](wxSizeEvent& event) {
+        event.Skip();
+        wxSizer* sizer = window->GetSizer();
+        if (!*fitted || sizer == nullptr || !window->HasFlag(wxRESIZE_BORDER)) return;
+        const wxSize needs = sizer->GetMinSize();
+        if (window->GetMinClientSize() == needs) return;
+        TV_TRACE("minimum client size %d x %d -> %d x %d", window->GetMinClientSize().x,
+                 window->GetMinClientSize().y, needs.x, needs.y);
+        window->SetMinClientSize(needs);
+    });
+}
+
 bool ZoomWindowByPPI(wxWindow* window, bool setMinSize)
 {
-    static ScaleRatios ratios;
-    EnsureRatios(ratios);
+    const ScaleRatios& ratios = WindowRatios();
     if (ratios.horizontal == 1.0 || ratios.vertical == 1.0) return true;
-    wxSize now = window->GetSize();
+    // A top-level window's design size is its client area: the decorations
+    // (a title bar, or under Wayland a header bar and shadow GTK draws
+    // itself) keep their own size.
+    const bool topLevel = window->IsTopLevel();
+    wxSize now = topLevel ? window->GetClientSize() : window->GetSize();
     wxSize scaled = ScaledSize(now, ratios);
     TV_TRACE("size = %d x %d -> %d x %d", now.x, now.y, scaled.x, scaled.y);
-    window->SetSize(scaled);
-    if (setMinSize) window->SetMinSize(scaled);
+    if (topLevel) {
+        window->SetClientSize(scaled);
+        if (setMinSize) window->SetMinClientSize(scaled);
+    } else {
+        window->SetSize(scaled);
+        if (setMinSize) window->SetMinSize(scaled);
+    }
     KeepInsideWorkArea(window);
-    if (window->IsTopLevel()) MeasureAgainWhenShown(window);
     return true;
 }
 
@@ -115,7 +177,9 @@ bool ZoomWindowWidthByPPI(wxWindow* window, bool setMinSize)
     wxSize scaled(ScaledSize(now, ratios).x, now.y);
     TV_TRACE("width = %d -> %d", now.x, scaled.x);
     window->SetSize(scaled);
-    if (setMinSize) window->SetMinSize(scaled);
+    // The height keeps the minimum it had: a text box measured before it is on
+    // the screen is too low for larger text, and measured again it fits.
+    if (setMinSize) window->SetMinSize(wxSize(scaled.x, window->GetMinSize().y));
     KeepInsideWorkArea(window);
     return true;
 }

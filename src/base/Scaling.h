@@ -4,6 +4,7 @@
 
 #include <wx/gdicmn.h>
 
+class wxTopLevelWindow;
 class wxWindow;
 
 namespace Tolvane {
@@ -24,10 +25,24 @@ wxSize ScaledSize(const wxSize& size, const ScaleRatios& ratios);
 /// over the edges it crosses, and no larger than the area.
 wxRect FitInsideArea(const wxRect& window, const wxRect& area);
 
-/// Scales the window's width and height; with setMinSize the new size is also
-/// its minimum. A scaled top-level window stays inside its screen's work area.
+/// Scales the window's width and height (a top-level window's client area);
+/// with setMinSize the new size is also its minimum. A scaled top-level window
+/// stays inside its screen's work area.
 bool ZoomWindowByPPI(wxWindow* window, bool setMinSize);
-/// The same for the width only (its own ratio pair).
+/// The same for the width only (its own ratio pair); the minimum height stays.
 bool ZoomWindowWidthByPPI(wxWindow* window, bool setMinSize);
+
+/// Whether the screen's text is denser than the 96 dpi the layouts were drawn
+/// for (ZoomWindowByPPI scales).
+bool IsTextScaled();
+
+/// Keeps a top-level window laid out by a sizer whole from its first showing
+/// on. Then, with the controls as construction and preparation left them
+/// (measured again where text is scaled), what the content needs becomes the
+/// minimum client size, and a smaller client area grows to it around its
+/// centre, staying inside the work area. Call it from the layout's
+/// constructor, before anything else reacts to the showing: handlers bound
+/// later run first, so theirs change the controls before the fit.
+void KeepContentWhole(wxTopLevelWindow* window);
 
 }  // namespace Tolvane

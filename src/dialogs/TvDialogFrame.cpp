@@ -1,6 +1,7 @@
 #include "dialogs/TvDialogFrame.h"
 
 #include "base/Resources.h"
+#include "base/Scaling.h"
 #include "base/Trace.h"
 #include "dialogs/KeyboardAccess.h"
 #include "platform/MessageDialog.h"
@@ -12,12 +13,15 @@ namespace Tolvane {
 const wxColour kTitlePanelColour(152, 177, 231);
 const wxColour kBreadCrumbCurrentColour(181, 203, 239);
 const wxColour kBreadCrumbOtherColour(129, 129, 129);
+const wxColour kBreadCrumbPanelColour(255, 255, 255);
+const wxColour kBreadCrumbCurrentTextColour(0, 0, 0);
 
 TvDialogFrameDef::TvDialogFrameDef(wxWindow* parent, wxWindowID id, const wxString& title,
                                    const wxPoint& pos, const wxSize& size, long style,
                                    const TvDialogFrameOptions& options)
-    : wxDialog(parent, id, title, pos, size, style)
+    : wxDialog(parent, id, title, pos, size, style), m_designClientSize(size)
 {
+    KeepContentWhole(this);
     if (options.appIcon) SetIcon(LoadAppIcon());
 
     auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
@@ -137,6 +141,9 @@ void PressButtonOnEscape(wxDialog* dialog, std::function<wxButton*()> find)
 
 void TvDialogFrameDef::FinishFrameLayout()
 {
+    // The design size is the client area's: the decorations come on top of it.
+    // A dialog drawn without one takes what its content needs.
+    SetClientSize(m_designClientSize.IsFullySpecified() ? m_designClientSize : GetSizer()->GetMinSize());
     Layout();
     Centre(wxBOTH);
 }
@@ -146,7 +153,7 @@ TvBreadCrumb BuildBreadCrumb(wxWindow* parent, wxSizer* sizer, const std::vector
 {
     TvBreadCrumb crumb;
     crumb.m_pnlBreadCrumb = new wxPanel(parent, wxID_ANY);
-    crumb.m_pnlBreadCrumb->SetBackgroundColour(*wxWHITE);
+    crumb.m_pnlBreadCrumb->SetBackgroundColour(kBreadCrumbPanelColour);
     const int columns = steps.empty() ? 1 : static_cast<int>(steps.size() * 2 - 1);
     auto* grid = new wxFlexGridSizer(1, columns, 0, 0);
     grid->SetFlexibleDirection(wxBOTH);
@@ -161,6 +168,7 @@ TvBreadCrumb BuildBreadCrumb(wxWindow* parent, wxSizer* sizer, const std::vector
                                        wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
         if (static_cast<int>(i) == current) {
             label->SetBackgroundColour(kBreadCrumbCurrentColour);
+            label->SetForegroundColour(kBreadCrumbCurrentTextColour);
         } else {
             label->SetForegroundColour(kBreadCrumbOtherColour);
         }
@@ -168,7 +176,11 @@ TvBreadCrumb BuildBreadCrumb(wxWindow* parent, wxSizer* sizer, const std::vector
         grid->AddGrowableCol(i * 2);
         crumb.labels.push_back(label);
     }
-    crumb.m_pnlBreadCrumb->SetSizer(grid);
+    // Room at both ends, so the highlighted first or last step does not run
+    // into the bar's edge when the bar is no wider than its steps.
+    auto* ends = new wxBoxSizer(wxHORIZONTAL);
+    ends->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    crumb.m_pnlBreadCrumb->SetSizer(ends);
     sizer->Add(crumb.m_pnlBreadCrumb, 0, wxEXPAND | wxALL, 2);
     TV_TRACE("steps = %d, current = %d", static_cast<int>(steps.size()), current);
     return crumb;

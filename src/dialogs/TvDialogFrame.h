@@ -24,6 +24,13 @@ extern const wxColour kTitlePanelColour;      // #98b1e7
 extern const wxColour kBreadCrumbCurrentColour;  // #b5cbef
 /// Text colour of the other steps' labels in a breadcrumb.
 extern const wxColour kBreadCrumbOtherColour;    // #818181
+/// Background of a breadcrumb, white in every theme: its step colours are
+/// fixed, so the panel under them is too (a dark theme's window colour would
+/// swallow the grey steps).
+extern const wxColour kBreadCrumbPanelColour;    // #ffffff
+/// Text of the current step, dark on its light blue in every theme (a dark
+/// theme's own text colour is near white).
+extern const wxColour kBreadCrumbCurrentTextColour;  // #000000
 
 /// How a dialog's title panel looks.
 struct TvDialogFrameOptions {
@@ -65,13 +72,19 @@ protected:
     wxPanel* m_pnlOther = nullptr;
     wxPanel* m_pnlButton = nullptr;
 
-    /// Lays the controls out and centres the dialog on its parent (on the
-    /// screen without one). Called last by each layout class's constructor.
+    /// Gives the dialog its design size as client area (what its content needs
+    /// when it has none), lays the controls out and centres the dialog on its
+    /// parent (on the screen without one). Called last by each layout class's
+    /// constructor. At its first showing the dialog grows where its content
+    /// needs more, and never becomes smaller than that (KeepContentWhole).
     void FinishFrameLayout();
 
     /// The enabled or disabled button that closes the dialog: "閉じる" or
     /// "キャンセル" in the button row (else anywhere in the dialog); null without one.
     wxButton* FindCloseButton() const;
+
+    /// The size the dialog's layout was drawn at, read as client area.
+    const wxSize m_designClientSize;
 
     /// Handler slots of the locale buttons; they only let the event go on.
     virtual void m_bbJPOnButtonClick(wxCommandEvent& event) { event.Skip(); }

@@ -4,6 +4,7 @@
 #include "base/Trace.h"
 #include "dialogs/CloseGuard.h"
 #include "dialogs/ExchangeGuard.h"
+#include "dialogs/FieldWidth.h"
 #include "dialogs/KeyboardAccess.h"
 #include "exchanges/InitialSetting.h"
 #include "platform/Platform.h"
@@ -18,6 +19,9 @@ TvInitialSetting1Dialog::TvInitialSetting1Dialog(wxWindow* parent)
     ZoomWindowWidthByPPI(m_txtNumber1, true);
     ZoomWindowWidthByPPI(m_txtNumber2, true);
     ZoomWindowWidthByPPI(m_txtNumber3, true);
+    // 40 pixels is the least width of a box; its three digits need what the
+    // theme's frame and padding leave them.
+    for (wxTextCtrl* box : {m_txtNumber1, m_txtNumber2, m_txtNumber3}) HoldTextWhenShown(box, wxT("000"));
     m_bbJP->Hide();
     m_bbEN->Hide();
     KeepOpenWhileRunning(this, exchangeRunning_);

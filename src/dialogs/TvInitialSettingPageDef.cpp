@@ -1,7 +1,5 @@
 #include "dialogs/TvInitialSettingPageDef.h"
 
-#include <wx/settings.h>
-
 namespace Tolvane {
 
 namespace {
@@ -27,14 +25,14 @@ TvInitialSettingPageDef::TvInitialSettingPageDef(wxWindow* parent, wxWindowID id
     m_stStepNumber = crumb.labels[0];
     m_stStepIdPassword = crumb.labels[1];
     m_stStepComplete = crumb.labels[2];
-    // Steps already done go back to the plain window colour, and the current one
-    // (past the first page) takes the plain text colour again.
+    // Steps already done take the plain window colour, and the current one
+    // (past the first page) the plain text colour: those of a light desktop,
+    // whatever the theme, as the rest of the step bar's colours are fixed.
     for (int i = 0; i + 1 < page; ++i) {
-        crumb.labels[static_cast<size_t>(i)]->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+        crumb.labels[static_cast<size_t>(i)]->SetBackgroundColour(kBreadCrumbPanelColour);
     }
     if (page > 1) {
-        crumb.labels[static_cast<size_t>(page - 1)]->SetForegroundColour(
-            wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+        crumb.labels[static_cast<size_t>(page - 1)]->SetForegroundColour(kBreadCrumbCurrentTextColour);
     }
 
     m_stInstruction = new wxStaticText(m_pnlInput, wxID_ANY, instruction, wxDefaultPosition, wxDefaultSize,
@@ -57,7 +55,6 @@ wxButton* TvInitialSettingPageDef::AddButton(const wxString& label)
 
 void TvInitialSettingPageDef::FitPage()
 {
-    GetSizer()->SetSizeHints(this);
     FinishFrameLayout();
 }
 

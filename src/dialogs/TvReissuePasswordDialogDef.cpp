@@ -25,7 +25,7 @@ wxSizer* TvReissuePasswordDialogDefBase::BuildReissueInformation(wxSizer* input,
     m_bmpRightTriangle2 = crumb.arrows[1];
     m_stTermReissueEnd = crumb.labels[2];
     // The last step keeps its natural width inside its cell.
-    m_pnlBreadCrumb->GetSizer()->GetItem(m_stTermReissueEnd)->SetFlag(wxALL);
+    m_pnlBreadCrumb->GetSizer()->GetItem(m_stTermReissueEnd, true)->SetFlag(wxALL);
     m_pnlInfomation->SetSizer(sizer);
     input->Add(m_pnlInfomation, 0, wxEXPAND, 0);
     return sizer;

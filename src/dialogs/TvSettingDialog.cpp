@@ -2,6 +2,7 @@
 
 #include "base/Scaling.h"
 #include "base/Trace.h"
+#include "dialogs/FieldWidth.h"
 #include "dialogs/KeyboardAccess.h"
 #include "dialogs/SettingsNotice.h"
 #include "dialogs/SingleLineInput.h"
@@ -35,14 +36,6 @@ void AttachPortValidator(wxTextCtrl* field)
     field->SetValidator(validator);
 }
 
-// The design width of a port field holds five digits at 96 dpi only; with
-// larger text it grows to hold them whole.
-void WidenToHoldPort(wxTextCtrl* field)
-{
-    const wxSize needed = field->GetSizeFromTextSize(field->GetTextExtent(wxT("65535")).x);
-    if (needed.x > field->GetMinSize().x) field->SetMinSize(wxSize(needed.x, field->GetMinSize().y));
-}
-
 }  // namespace
 
 TvSettingDialog::TvSettingDialog(wxWindow* parent) : TvSettingDialogDef(parent)
@@ -52,14 +45,9 @@ TvSettingDialog::TvSettingDialog(wxWindow* parent) : TvSettingDialogDef(parent)
     for (wxTextCtrl* field : {m_txtBrowserPath, m_txtHttpProxyAddress, m_txtHttpProxyPort, m_txtHttpsProxyAddress,
                               m_txtHttpsProxyPort})
         KeepSingleLine(field, field);
-    // Text is measured for its real size only once the dialog is on the screen.
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        event.Skip();
-        if (!event.IsShown()) return;
-        WidenToHoldPort(m_txtHttpProxyPort);
-        WidenToHoldPort(m_txtHttpsProxyPort);
-        Layout();
-    });
+    // The design width of a port field holds five digits at 96 dpi only.
+    HoldTextWhenShown(m_txtHttpProxyPort, wxT("65535"));
+    HoldTextWhenShown(m_txtHttpsProxyPort, wxT("65535"));
     // Escape works as "キャンセル", Enter in a field as "OK".
     PressButtonOnEscape(this, [this] { return m_btnCancel; });
     m_btnOK->SetDefault();

@@ -1,5 +1,6 @@
 #include "dialogs/TvSettingDialogDef.h"
 
+#include "base/Scaling.h"
 #include <wx/statbox.h>
 
 namespace Tolvane {
@@ -8,6 +9,7 @@ TvSettingDialogDef::TvSettingDialogDef(wxWindow* parent, wxWindowID id, const wx
                                        const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style)
 {
+    KeepContentWhole(this);
     SetSizeHints(wxDefaultSize, wxDefaultSize);
 
     auto* outer = new wxFlexGridSizer(3, 1, 0, 0);
@@ -111,6 +113,8 @@ TvSettingDialogDef::TvSettingDialogDef(wxWindow* parent, wxWindowID id, const wx
     outer->Add(m_pnlButton, 1, wxEXPAND | wxALL, 5);
 
     SetSizer(outer);
+    // The design size is the client area's: the decorations come on top of it.
+    SetClientSize(size);
     Layout();
     Centre(wxBOTH);
 

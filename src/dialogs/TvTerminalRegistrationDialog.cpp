@@ -13,8 +13,6 @@
 #include "transport/Messages.h"
 #include "transport/ServiceRequest.h"
 
-#include <algorithm>
-
 namespace Tolvane {
 
 TvTerminalRegistrationDialog::TvTerminalRegistrationDialog(wxWindow* parent)
@@ -26,14 +24,6 @@ TvTerminalRegistrationDialog::TvTerminalRegistrationDialog(wxWindow* parent)
     KeepOpenWhileRunning(this, exchangeRunning_);
     // Enter in either field registers, as "登録" does.
     m_btnRegistration->SetDefault();
-    // The question's two lines must stay whole where the system font is wider
-    // than the layout was drawn for: grow to the contents, never shrink.
-    const wxSize fitting = GetSizer()->ComputeFittingWindowSize(this);
-    const wxSize size = GetSize();
-    if (fitting.x > size.x || fitting.y > size.y) {
-        SetSize(wxSize(std::max(size.x, fitting.x), std::max(size.y, fitting.y)));
-        Centre(wxBOTH);
-    }
     Layout();
     NameForScreenReaders(this, wxT("端末登録"));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/display.h>
@@ -72,7 +73,12 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& text, const wxStr
     else
         SetEscapeId(wxID_OK);
 
-    SetSizerAndFit(top);
+    // Client sizes, not outer ones: under Wayland wxGTK counts the title bar
+    // and the shadow GTK draws itself inside an outer size.
+    SetSizer(top);
+    const wxSize needs = top->GetMinSize();
+    SetMinClientSize(needs);
+    SetClientSize(needs);
     Centre(wxBOTH);
     // A selectable label would take the focus and show its text selected.
     int focusId = wxID_OK;
@@ -94,10 +100,23 @@ BusyCursorPause::~BusyCursorPause()
     for (int i = 0; i < paused_; ++i) wxBeginBusyCursor();
 }
 
+wxWindow* WindowInUse()
+{
+    // Modal dialogs open one over the other: the last one made is in front.
+    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
+        auto* dialog = dynamic_cast<wxDialog*>(*it);
+        if (dialog != nullptr && dialog->IsModal() && dialog->IsShown() && !dialog->IsBeingDeleted()) return dialog;
+    }
+    if (wxWindow* active = wxGetActiveWindow()) return wxGetTopLevelParent(active);
+    return wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+}
+
 int ShowMessageDialog(const wxString& text, const wxString& title, long style, wxWindow* parent)
 {
     BusyCursorPause pause;
-    MessageDialog dialog(parent, text, title, style);
+    // Most messages come from exchanges that name no window; the box still
+    // belongs over the dialog the user works in, not in the screen's middle.
+    MessageDialog dialog(parent != nullptr ? parent : WindowInUse(), text, title, style);
     return MessageDialog::ToMessageBoxAnswer(dialog.ShowModal());
 }
 

@@ -37,7 +37,12 @@ private:
     int paused_ = 0;
 };
 
-/// Shows a MessageDialog modally; returns wxYES, wxNO, wxOK or wxCANCEL.
+/// The window a box without an owner belongs over: the modal dialog in front,
+/// else the active window, else the application's top window (may be null).
+wxWindow* WindowInUse();
+
+/// Shows a MessageDialog modally over `parent` (null: over WindowInUse());
+/// returns wxYES, wxNO, wxOK or wxCANCEL.
 int ShowMessageDialog(const wxString& text, const wxString& title, long style, wxWindow* parent);
 
 }  // namespace Tolvane

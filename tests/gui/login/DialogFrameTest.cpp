@@ -17,7 +17,7 @@ class FrameProbe : public TvDialogFrameDef {
 public:
     explicit FrameProbe(const TvDialogFrameOptions& options)
         : TvDialogFrameDef(nullptr, wxID_ANY, wxT("t"), wxDefaultPosition, wxSize(420, 290),
-                           wxDEFAULT_DIALOG_STYLE, options)
+                           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, options)
     {
         FinishFrameLayout();
     }
@@ -97,7 +97,8 @@ TEST(DialogFrame, BreadCrumbMarksTheCurrentStep)
     EXPECT_EQ(crumb.m_pnlBreadCrumb->GetBackgroundColour(), *wxWHITE);
     EXPECT_EQ(crumb.labels[1]->GetBackgroundColour(), wxColour(181, 203, 239));
     for (size_t i : {0u, 2u}) EXPECT_EQ(crumb.labels[i]->GetForegroundColour(), wxColour(129, 129, 129));
-    EXPECT_NE(crumb.labels[1]->GetForegroundColour(), wxColour(129, 129, 129));
+    // Dark on the light blue and white, whatever the theme's text colour.
+    EXPECT_EQ(crumb.labels[1]->GetForegroundColour(), wxColour(0, 0, 0));
     EXPECT_EQ(crumb.arrows[0]->GetBitmap().GetSize(), wxSize(20, 20));
     d->Layout();
     // Label, arrow, label, arrow, label from left to right.

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/settings.h>
 #include <wx/uiaction.h>
 
 #include <memory>
@@ -169,8 +168,9 @@ protected:
 
 TEST_F(RegistrationDialogs, StepBarsTextsAndButtons)
 {
-    const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
-    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    // The window and text colours of a light desktop, in every theme.
+    const wxColour window(255, 255, 255);
+    const wxColour text(0, 0, 0);
     auto page1 = Page1(Ldp("http://127.0.0.1:9"));
     auto page2 = Page2(page1->GetParam(), Json("{}"));
     Ptr<Page3Probe> page3(new Page3Probe(nullptr));
@@ -200,6 +200,7 @@ TEST_F(RegistrationDialogs, StepBarsTextsAndButtons)
     }
     // The current step highlighted, the others greyed; steps done go back to the window colour.
     EXPECT_EQ(page1->m_stStepNumber->GetBackgroundColour(), kCurrent);
+    EXPECT_EQ(page1->m_stStepNumber->GetForegroundColour(), text);
     EXPECT_EQ(page1->m_stStepIdPassword->GetForegroundColour(), kOther);
     EXPECT_EQ(page1->m_stStepComplete->GetForegroundColour(), kOther);
     EXPECT_EQ(page2->m_stStepNumber->GetForegroundColour(), kOther);
