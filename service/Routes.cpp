@@ -173,7 +173,10 @@ void Endpoint(Context& ctx, const ExchangeTable& table, const httplib::Request& 
     const std::string toid = rq.field("toid");
     const auto it = table.find(toid);
     if (it == table.end()) throw BadRequest("unknown toid");
-    res.set_content(it->second(ctx, rq), kJson);
+    // The checks and the writes of one exchange stand or fall together: a service killed
+    // between spending a number and registering its PC, or between two writes of a password
+    // step, must not leave the one done without the other.
+    res.set_content(ctx.store.transaction([&] { return it->second(ctx, rq); }), kJson);
 }
 
 // The version number in the published text: the first run of three

@@ -136,6 +136,10 @@ void Store::exec(const char* sql) {
     }
 }
 
+void Store::rollback() noexcept {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 std::string Store::setting(const std::string& name, const std::string& fallback) const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     Statement s(db_, "SELECT value FROM settings WHERE name = ?");

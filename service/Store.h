@@ -97,7 +97,10 @@ public:
 
     /// One lock for everything; hold it over a read-check-write sequence.
     std::recursive_mutex& mutex() { return mutex_; }
-    /// Runs fn inside one transaction (rolled back when it throws).
+    /// Runs fn inside one transaction (rolled back when it throws), so that a process killed
+    /// half-way leaves all of fn's writes or none. IMMEDIATE takes the write lock at once:
+    /// another process (an administrative subcommand) waits instead of reading what fn is
+    /// about to change. Not to be nested.
     template <class Fn>
     auto transaction(Fn fn) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -107,7 +110,7 @@ public:
             exec("COMMIT");
             return r;
         } catch (...) {
-            exec("ROLLBACK");
+            rollback();
             throw;
         }
     }
@@ -164,6 +167,9 @@ public:
 
 private:
     void exec(const char* sql);
+    /// Ends an open transaction without its writes; never throws (the caller is already
+    /// handling a failure, and SQLite may have rolled back on its own).
+    void rollback() noexcept;
     std::optional<RequestKey> requestKeyWhere(const char* column, const std::string& value) const;
     std::optional<Logon> logonWhere(const char* column, const std::string& value) const;
 

@@ -1,5 +1,6 @@
 #include "base/Trace.h"
 
+#include "base/TraceMask.h"
 #include "platform/Platform.h"
 
 #include <wx/log.h>
@@ -56,10 +57,11 @@ void TraceWrite(const char* file, int line, const char* prettyFunction, const wx
     r.function = QualifiedFunctionName(prettyFunction);
     r.time = static_cast<std::int64_t>(std::time(nullptr));
     r.thread = Platform::CurrentThreadId();
+    const wxString shown = MaskTraceMessage(message);
     // As the debugger target writes it: tabs widened, line feeds as CR LF.
     wxString m;
-    m.reserve(message.length() + 2);
-    for (wxString::const_iterator it = message.begin(); it != message.end(); ++it) {
+    m.reserve(shown.length() + 2);
+    for (wxString::const_iterator it = shown.begin(); it != shown.end(); ++it) {
         wxUniChar c = *it;
         if (c == wxT('\t'))
             m += wxT("        ");

@@ -1,6 +1,7 @@
 #include "exchanges/AccountSetting.h"
 
 #include "base/Trace.h"
+#include "exchanges/ExchangeSteps.h"
 #include "exchanges/TagHelpers.h"
 #include "exchanges/TransitionHandOver.h"
 #include "exchanges/TransitionPagesUtf8.h"
@@ -117,9 +118,10 @@ bool PrepareAccountSetting(const wxString& address, picojson::value& json, wxStr
                            wxString& message)
 {
     TV_TRACE("address = %s", address);
+    FailureNotice notice(message);
     bool result = false;
     try {
-        result = RunPrepareAccountSetting(address, json, message);
+        result = RunPrepareAccountSetting(address, json, message) && notice.Succeed();
     } catch (...) {
         // Called from an event handler: nothing may leave it.
         TV_TRACE("catch(...)");

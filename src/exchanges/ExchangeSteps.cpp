@@ -2,6 +2,7 @@
 
 #include "base/Trace.h"
 #include "exchanges/Logon.h"
+#include "platform/Seams.h"
 #include "security/Ciphers.h"
 #include "transport/JsonReply.h"
 #include "transport/ServiceRequest.h"
@@ -14,6 +15,8 @@ namespace Tolvane {
 const wchar_t* const kKeyMaterialMessage = L"M:認証サービスから受け取った鍵情報を復号できませんでした。";
 const wchar_t* const kPasswordPolicyUnreadableMessage =
     L"M:認証サービスから受け取ったパスワードポリシーを読み取れませんでした。";
+const wchar_t* const kExchangeFailedMessage = L"M:認証サービスとのやり取りを完了できませんでした。";
+const wchar_t* const kRefusedWithoutTextMessage = L"M:認証サービスが要求を受け付けませんでした。";
 
 namespace {
 
@@ -58,20 +61,44 @@ long Utf16Length(const wxString& text)
 
 }  // namespace
 
+FailureNotice::FailureNotice(wxString& errMsg, const wchar_t* unseen)
+    : errMsg_(errMsg), unseen_(unseen), shownBefore_(Seams::MessageBoxesShown())
+{
+}
+
+FailureNotice::~FailureNotice()
+{
+    if (succeeded_ || !errMsg_.empty() || Seams::MessageBoxesShown() != shownBefore_) return;
+    TV_TRACE("Error: the exchange failed and nothing told the user.");
+    errMsg_ = unseen_;
+}
+
+bool FailureNotice::Succeed()
+{
+    succeeded_ = true;
+    return true;
+}
+
 wxString ServiceReplyField(const picojson::value& reply, const wchar_t* key)
 {
     return SafeGetWxStringFromJsonObject(reply, wxString(key));
 }
 
-wxString ServiceRefusalText(const picojson::value& reply)
+wxString ServiceMessageText(const picojson::value& reply)
 {
     return ServerMessageToText(ServiceReplyField(reply, L"m"), true);
 }
 
-bool PostServiceStep(const wxString& address, const wxString& body, picojson::value& reply,
-                     wxString& errMsg)
+wxString ServiceRefusalText(const picojson::value& reply)
 {
-    const wxString answer = ReqSve(address, body, false);
+    const wxString text = ServiceMessageText(reply);
+    return text.empty() ? wxString(kRefusedWithoutTextMessage) : text;
+}
+
+bool PostServiceStep(const wxString& address, const wxString& body, picojson::value& reply,
+                     wxString& errMsg, bool* reached)
+{
+    const wxString answer = ReqSve(address, body, false, reached);
     if (answer.empty()) return false;
     if (!ParseJson(answer, reply, errMsg)) return false;
     if (!reply.is<picojson::object>()) {
@@ -84,8 +111,19 @@ bool PostServiceStep(const wxString& address, const wxString& body, picojson::va
 bool PostAcceptedServiceStep(const wxString& address, const char* step, const wxString& body,
                              wxString& errMsg)
 {
+    return PostChangingServiceStep(address, step, body, nullptr, errMsg);
+}
+
+bool PostChangingServiceStep(const wxString& address, const char* step, const wxString& body,
+                             const wchar_t* mayHaveTakenEffect, wxString& errMsg)
+{
     picojson::value reply;
-    if (!PostServiceStep(address, body, reply, errMsg)) return false;
+    bool reached = false;
+    if (!PostServiceStep(address, body, reply, errMsg, &reached)) {
+        TV_TRACE("step %s: no readable answer, reached = %d", step, reached ? 1 : 0);
+        if (reached && mayHaveTakenEffect) errMsg = mayHaveTakenEffect;
+        return false;
+    }
     const wxString r = ServiceReplyField(reply, L"r");
     TV_TRACE("step %s: r = %s", step, r);
     if (r == wxT("S")) return true;
@@ -101,7 +139,11 @@ bool RunIdentifyingStep(IdentifyingStep& step, WinIdRecord& kv, picojson::value&
         const wxString body = step.body(kv, step.keyVersion);
         if (step.beforePost) step.beforePost();
         TV_TRACE("step %s, keyVersion = %s", step.name, step.keyVersion);
-        if (!PostServiceStep(step.address, body, reply, errMsg)) return false;
+        bool reached = false;
+        if (!PostServiceStep(step.address, body, reply, errMsg, &reached)) {
+            if (reached && step.mayHaveTakenEffect) errMsg = step.mayHaveTakenEffect;
+            return false;
+        }
         const wxString r = ServiceReplyField(reply, L"r");
         TV_TRACE("step %s: r = %s", step.name, r);
         if (r == wxT("P")) {
@@ -223,10 +265,12 @@ bool PrepareServiceScreen(wxWindow* parent, const wxString& pageUrl, const wxStr
 {
     const wxString address = JoinServiceAddress(pageUrl, endpointPath);
     TV_TRACE("address = %s, body = %s", address, body);
+    FailureNotice notice(message);
     const wxString answer = ReqSve(address, body, false);
     if (answer.empty()) return false;
     try {
-        return ParseJsonAndSendErrorMessage(parent, answer, json, messageId, message, false);
+        return ParseJsonAndSendErrorMessage(parent, answer, json, messageId, message, false) &&
+               notice.Succeed();
     } catch (const std::exception& e) {
         // A reply that is no object carries no screen; the user is told, not left waiting.
         TV_TRACE("Error: %s", e.what());

@@ -26,22 +26,62 @@ extern const wchar_t* const kKeyMaterialMessage;
 /// Shown when the enciphered password policy of a screen cannot be read.
 extern const wchar_t* const kPasswordPolicyUnreadableMessage;
 
+/// Shown when an exchange ends without success and nothing has told the user why.
+extern const wchar_t* const kExchangeFailedMessage;
+/// Shown for a refusal of the service that carries no text of its own.
+extern const wchar_t* const kRefusedWithoutTextMessage;
+/// How every "may have taken effect" message begins: no readable answer came
+/// back to a request that reached the service.
+#define TV_NO_ANSWER_LEAD L"M:認証サービスからの応答を確認できませんでした。"
+
+/// Keeps a failed exchange from ending unseen. Made where the exchange starts,
+/// it notes the message boxes shown so far; when it goes out of scope without
+/// Succeed() and with errMsg empty, and no box has been shown since, errMsg
+/// becomes `unseen`, so the caller has something to show.
+class FailureNotice {
+public:
+    explicit FailureNotice(wxString& errMsg, const wchar_t* unseen = kExchangeFailedMessage);
+    ~FailureNotice();
+    FailureNotice(const FailureNotice&) = delete;
+    FailureNotice& operator=(const FailureNotice&) = delete;
+    /// Marks the exchange done; returns true for the caller's return statement.
+    bool Succeed();
+
+private:
+    wxString& errMsg_;
+    const wchar_t* unseen_;
+    unsigned long shownBefore_;
+    bool succeeded_ = false;
+};
+
 /// A reply field as text; a missing field gives the empty text.
 wxString ServiceReplyField(const picojson::value& reply, const wchar_t* key);
 
-/// The service's refusal ("m", percent-decoded) as the user sees it.
+/// The service's message ("m", percent-decoded) as the user sees it; empty
+/// when there is none.
+wxString ServiceMessageText(const picojson::value& reply);
+
+/// The service's refusal as the user sees it: its message, or
+/// kRefusedWithoutTextMessage when it sent none.
 wxString ServiceRefusalText(const picojson::value& reply);
 
 /// Posts one step to `address` and reads its answer. False when the transfer
 /// failed (already shown), the answer is not JSON (errMsg holds the parser's
-/// text) or not a JSON object.
+/// text) or not a JSON object. `reached` as for ReqSve.
 bool PostServiceStep(const wxString& address, const wxString& body, picojson::value& reply,
-                     wxString& errMsg);
+                     wxString& errMsg, bool* reached = nullptr);
 
 /// Posts a step whose only good answer is "S"; a refusal leaves the service's
 /// message in errMsg. `step` names it in the trace.
 bool PostAcceptedServiceStep(const wxString& address, const char* step, const wxString& body,
                              wxString& errMsg);
+
+/// The same for a step that changes something at the service (a password, a
+/// registration): when the request reached the service and no readable answer
+/// came back, errMsg becomes `mayHaveTakenEffect` (unless null), since the
+/// service may have done it all the same.
+bool PostChangingServiceStep(const wxString& address, const char* step, const wxString& body,
+                             const wchar_t* mayHaveTakenEffect, wxString& errMsg);
 
 /// The step that tells the service who the user is and on which PC.
 struct IdentifyingStep {
@@ -57,6 +97,9 @@ struct IdentifyingStep {
     std::function<void()> beforePost;
     /// errMsg when the service keeps answering "P".
     const wchar_t* loopMessage = L"";
+    /// errMsg when a post reached the service and no readable answer came back,
+    /// for a step that changes something there; null: the parser's text or nothing.
+    const wchar_t* mayHaveTakenEffect = nullptr;
 };
 
 /// Reads the PC with the step's key version and posts the step, again with the
@@ -64,8 +107,9 @@ struct IdentifyingStep {
 /// the service answered "S": `kv` then holds the record the accepted post was
 /// built from and `reply` the answer. False with errMsg unchanged when the PC
 /// could not be read or the transfer failed, with the parser's text for an
-/// answer that is not JSON, with the service's message for a refusal and with
-/// the step's loop message when the "P" answers do not end.
+/// answer that is not JSON (or the step's mayHaveTakenEffect), with the
+/// service's message for a refusal and with the step's loop message when the
+/// "P" answers do not end.
 bool RunIdentifyingStep(IdentifyingStep& step, WinIdRecord& kv, picojson::value& reply,
                         wxString& errMsg);
 

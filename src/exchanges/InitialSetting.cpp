@@ -1,17 +1,22 @@
 #include "exchanges/InitialSetting.h"
 
 #include "base/Trace.h"
+#include "exchanges/ExchangeSteps.h"
 #include "exchanges/KeyChain.h"
 #include "exchanges/Logon.h"
 #include "exchanges/Transition.h"
 #include "security/Ciphers.h"
 #include "terminal/TerminalId.h"
 #include "transport/JsonReply.h"
+#include "transport/Messages.h"
 #include "transport/ServiceRequest.h"
 
 #include <stdexcept>
 
 namespace Tolvane {
+
+const wchar_t* const kRegistrationMayHaveTakenEffect =
+    TV_NO_ANSWER_LEAD L"この端末は登録されている可能性があります。";
 
 namespace {
 
@@ -93,6 +98,7 @@ bool ExecInitialSetting1(wxWindow* parent, const wxString& url, const wxString& 
                          wxString& message)
 {
     TV_TRACE("url = %s, urlSve = %s", url, urlSve);
+    FailureNotice notice(message);
     if (number.empty()) {
         message = wxT("M:番号が入力されていません。");
         return false;
@@ -111,8 +117,8 @@ bool ExecInitialSetting1(wxWindow* parent, const wxString& url, const wxString& 
     if (!CheckReply(parent, reply, json, messageId, message, true)) return false;
     messageId = SafeGetWxStringFromJsonObject(json, wxT("messageid"));
     TV_TRACE("messageid = %s", messageId);
-    if (messageId.empty()) return true;
-    message = SafeGetWxStringFromJsonObject(json, wxT("message"));
+    if (messageId.empty()) return notice.Succeed();
+    message = AsPlainMessage(SafeGetWxStringFromJsonObject(json, wxT("message")));
     return false;
 }
 
@@ -122,21 +128,28 @@ bool ExecInitialSetting2(wxWindow* parent, const wxString& url, const wxString& 
                          wxString& message)
 {
     TV_TRACE("url = %s, urlSve = %s, userId = %s", url, urlSve, userId);
+    FailureNotice notice(message);
     if (!CheckCredentials(userId, password, message)) return false;
     const wxString address = LogonServerPart(url) + urlSve;
     wxString body;
     if (!PrepareRegistration(urlSve, userId, password, pubkey, uparam, keyVersion, body, message)) return false;
 
     wxString reply;
-    if (!ReqSve2(address, body, true, reply) || reply.empty()) {
+    bool reached = false;
+    if (!ReqSve2(address, body, true, reply, &reached) || reply.empty()) {
         TV_TRACE("Error: no reply to the registration.");
+        if (reached) message = kRegistrationMayHaveTakenEffect;
         return false;
     }
     picojson::value json;
-    if (!CheckReply(parent, reply, json, messageId, message, false)) return false;
+    if (!CheckReply(parent, reply, json, messageId, message, false)) {
+        // A page refusal names itself; anything else left the registration's fate unknown.
+        if (messageId.empty()) message = kRegistrationMayHaveTakenEffect;
+        return false;
+    }
     const wxString r = SafeGetWxStringFromJsonObject(json, wxT("r"));
     TV_TRACE("r = %s", r);
-    if (r == wxT("S")) return true;
+    if (r == wxT("S")) return notice.Succeed();
     // The reply check hands non-ASCII text to the parser percent-encoded, so
     // the service's Japanese refusal comes back encoded once more; only that
     // encoding is undone, so a "%" or "+" the service wrote stays as written.
@@ -149,33 +162,36 @@ bool ExecRegist(const wxString& url, const wxString& urlSve, const wxString& url
                 const wxString& uparam, const wxString& keyVersion, bool& sent, wxString& message)
 {
     TV_TRACE("url = %s, urlSve = %s, urlSvh = %s, userId = %s", url, urlSve, urlSvh, userId);
+    FailureNotice notice(message);
     if (!CheckCredentials(userId, password, message)) return false;
     wxString body;
     if (!PrepareRegistration(urlSve, userId, password, pubkey, uparam, keyVersion, body, message)) return false;
 
     sent = true;
-    const wxString reply = ReqSve(urlSve, body, true);
+    bool reached = false;
+    const wxString reply = ReqSve(urlSve, body, true, &reached);
     if (reply.empty()) {
         TV_TRACE("Error: no reply to the registration.");
+        if (reached) message = kRegistrationMayHaveTakenEffect;
         return false;
     }
     picojson::value json;
-    if (!ParseJson(reply, json, message)) return false;
-    if (!json.is<picojson::object>()) {
-        TV_TRACE("Error: reply is not a JSON object.");
-        message.clear();
+    if (!ParseJson(reply, json, message) || !json.is<picojson::object>()) {
+        TV_TRACE("Error: the reply is no JSON object.");
+        message = kRegistrationMayHaveTakenEffect;
         return false;
     }
     const wxString r = SafeGetWxStringFromJsonObject(json, wxT("r"));
     TV_TRACE("r = %s", r);
     if (r != wxT("S")) {
         message = ServerMessageToText(SafeGetWxStringFromJsonObject(json, wxT("m")), false);
+        if (message.empty()) message = kRefusedWithoutTextMessage;
         return false;
     }
     const wxString completion = wxString::Format(wxT("%s?toid=m.MComp"), LogonServerPart(url) + urlSvh);
     TV_TRACE("completion = %s", completion);
     OpenBrowserForNextTransition(completion);
-    return true;
+    return notice.Succeed();
 }
 
 }  // namespace Tolvane

@@ -11,11 +11,15 @@ class wxWindow;
 
 namespace Tolvane {
 
+/// Shown when a registration reached the service and no readable answer came
+/// back: the PC may be registered all the same.
+extern const wchar_t* const kRegistrationMayHaveTakenEffect;
+
 /// Sends the nine-character number typed on the wizard's first page. `url` is
 /// the address of the logon page, `urlSve` its endpoint path. On true `json`
 /// holds the reply (an object with "pubkey", "u" and "version"). On false
-/// `messageId` and `message` hold what is to be shown (both may be empty: a
-/// transfer failure has been shown already). `parent` owns the boxes the reply
+/// `messageId` and `message` hold what is to be shown (the message is empty
+/// only when a box has told the user already, e.g. of a transfer failure). `parent` owns the boxes the reply
 /// check may show.
 bool ExecInitialSetting1(wxWindow* parent, const wxString& url, const wxString& urlSve,
                          const wxString& number, picojson::value& json, wxString& messageId,

@@ -72,6 +72,7 @@ bool ExecLogon(const wxString& url, const wxString& urlSve, const wxString& urlS
                const wxString& keyVersion, bool& requestSent, wxString& errMsg)
 {
     TV_TRACE("url = %s, urlSvh = %s, keyVersion = %s", url, urlSvh, keyVersion);
+    FailureNotice notice(errMsg);
     if (userId.empty()) {
         errMsg = wxT("M:ユーザIDが入力されていません。");
         return false;
@@ -166,7 +167,7 @@ bool ExecLogon(const wxString& url, const wxString& urlSve, const wxString& urlS
     const wxString address = LogonHandBackAddress(url, urlSvh, reqkey);
     TV_TRACE("hand-back = %s", address);
     OpenBrowserForNextTransition(address);
-    return true;
+    return notice.Succeed();
 }
 
 }  // namespace Tolvane

@@ -11,6 +11,8 @@ namespace Tolvane {
 
 const wchar_t* const kPassChangeKeyVersionLoopMessage =
     L"M:認証サービスが別の鍵バージョンを繰り返し要求するため、パスワードを変更できませんでした。";
+const wchar_t* const kPassChangeMayHaveTakenEffect =
+    TV_NO_ANSWER_LEAD L"パスワードは変更されている可能性があります。";
 
 bool PreparePassChange(wxWindow* parent, const wxString& pageUrl, const wxString& endpointPath,
                        picojson::value& json, wxString& messageId, wxString& message)
@@ -44,6 +46,7 @@ bool ExecPassChange(const wxString& urlSve, const wxString& reqkey, const wxStri
                     const wxString& newPassword2, wxString& errMsg)
 {
     TV_TRACE("urlSve = %s, tourl = %s, keyVersion = %s", urlSve, tourl, keyVersion);
+    FailureNotice notice(errMsg);
     if (!CheckChangeInput(userId, oldPassword, newPassword, newPassword2, errMsg)) return false;
 
     const wxString cipherKey = GetPasswordChangeCipherKey();
@@ -79,11 +82,11 @@ bool ExecPassChange(const wxString& urlSve, const wxString& reqkey, const wxStri
         wxT("p1=%s&p2=%s&p3=%s&p4=%s&step=B&toid=w.WCgps"), UrlEncode(ServiceReplyField(replyA, L"id")),
         UrlEncode(GetEncStr(oldDigest, stepKey, stepIv, false)),
         UrlEncode(GetEncStr(newDigest, stepKey, stepIv, false)), UrlEncode(reqkey));
-    if (!PostAcceptedServiceStep(urlSve, "B", bodyB, errMsg)) return false;
+    if (!PostChangingServiceStep(urlSve, "B", bodyB, kPassChangeMayHaveTakenEffect, errMsg)) return false;
 
     if (!tourl.empty()) OpenBrowserForNextTransition(tourl);
     TV_TRACE("password changed");
-    return true;
+    return notice.Succeed();
 }
 
 }  // namespace Tolvane

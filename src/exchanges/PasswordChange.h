@@ -12,6 +12,8 @@ namespace Tolvane {
 
 /// Shown when the service keeps asking for another key version.
 extern const wchar_t* const kPassChangeKeyVersionLoopMessage;
+/// Shown when step B reached the service and no readable answer came back.
+extern const wchar_t* const kPassChangeMayHaveTakenEffect;
 
 /// Asks the service for the change screen ("toid=w.WLgsub"). `pageUrl` is the
 /// address that led to the logon page, `endpointPath` the logon page's

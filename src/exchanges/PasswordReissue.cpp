@@ -12,6 +12,12 @@ namespace Tolvane {
 
 const wchar_t* const kReissueKeyVersionLoopMessage =
     L"M:認証サービスが別の鍵バージョンを繰り返し要求するため、パスワードを再発行できませんでした。";
+const wchar_t* const kReissueMailMayHaveBeenSent =
+    TV_NO_ANSWER_LEAD L"パスワード再設定のご案内メールが送信されている可能性があります。";
+const wchar_t* const kReissueLinkMayBeUsed =
+    TV_NO_ANSWER_LEAD L"パスワード再設定のご案内は使用済みになっている可能性があります。";
+const wchar_t* const kReissueMayHaveTakenEffect =
+    TV_NO_ANSWER_LEAD L"パスワードは再設定されている可能性があります。";
 
 bool PrepareRepass(wxWindow* parent, const wxString& pageUrl, const wxString& endpointPath,
                    picojson::value& json, wxString& messageId, wxString& message)
@@ -30,6 +36,7 @@ bool ExecRepassB(const wxString& redirectedUrl, const wxString& urlSve, const wx
                  const wxString& keyVersion, wxString& errMsg)
 {
     TV_TRACE("redirectedUrl = %s, urlSve = %s, keyVersion = %s", redirectedUrl, urlSve, keyVersion);
+    FailureNotice notice(errMsg);
     if (userId.empty()) {
         errMsg = wxT("M:ユーザIDが入力されていません。");
         return false;
@@ -43,6 +50,7 @@ bool ExecRepassB(const wxString& redirectedUrl, const wxString& urlSve, const wx
     stepB.name = "B";
     stepB.keyVersion = PrepareKeyVersion(keyVersion);
     stepB.loopMessage = kReissueKeyVersionLoopMessage;
+    stepB.mayHaveTakenEffect = kReissueMailMayHaveBeenSent;
     stepB.body = [&](const WinIdRecord& kv, const wxString& version) {
         const wxString pcid1 = GetEncStr(kv.pcid1, cipherKey, cipherIv, false);
         return wxString::Format(wxT("p1=%s&p2=%s&p3=%s&p4=%s&p5=%s&st=B&toid=w.WReissuePwd"),
@@ -52,8 +60,8 @@ bool ExecRepassB(const wxString& redirectedUrl, const wxString& urlSve, const wx
     WinIdRecord kv;
     picojson::value reply;
     if (!RunIdentifyingStep(stepB, kv, reply, errMsg)) return false;
-    ShowTolvaneMessage(ServiceRefusalText(reply));
-    return true;
+    ShowTolvaneMessage(ServiceMessageText(reply));
+    return notice.Succeed();
 }
 
 namespace {
@@ -76,6 +84,7 @@ bool ExecRepassDE(const wxString& urlSve, const wxString& userId, const wxString
                   const wxString& keyVersion, bool& requestSent, wxString& errMsg)
 {
     TV_TRACE("urlSve = %s, keyVersion = %s", urlSve, keyVersion);
+    FailureNotice notice(errMsg);
     if (!CheckReissueInput(userId, newPassword, newPassword2, errMsg)) return false;
 
     const wxString cipherKey = GetReissueCipherKey();
@@ -92,6 +101,7 @@ bool ExecRepassDE(const wxString& urlSve, const wxString& userId, const wxString
     stepD.name = "D";
     stepD.keyVersion = PrepareKeyVersion(keyVersion);
     stepD.loopMessage = kReissueKeyVersionLoopMessage;
+    stepD.mayHaveTakenEffect = kReissueLinkMayBeUsed;
     stepD.beforePost = [&requestSent] { requestSent = true; };
     stepD.body = [&](const WinIdRecord& kv, const wxString& version) {
         const wxString pcid1 = GetEncStr(kv.pcid1, cipherKey, cipherIv, false);
@@ -112,12 +122,12 @@ bool ExecRepassDE(const wxString& urlSve, const wxString& userId, const wxString
         wxT("p1=%s&p2=%s&p3=%s&p4=%s&st=E&toid=w.WReissuePwd"), UrlEncode(ServiceReplyField(replyD, L"id")),
         UrlEncode(encryptedPparam), UrlEncode(GetEncStr(newDigest, stepKey, stepIv, false)),
         UrlEncode(GetEncStr(pparam, stepKey, stepIv, false)));
-    if (!PostAcceptedServiceStep(urlSve, "E", bodyE, errMsg)) return false;
+    if (!PostChangingServiceStep(urlSve, "E", bodyE, kReissueMayHaveTakenEffect, errMsg)) return false;
 
     const wxString done = ReissueCompletionAddress(urlSve);
     TV_TRACE("completion = %s", done);
     OpenBrowserForNextTransition(done);
-    return true;
+    return notice.Succeed();
 }
 
 }  // namespace Tolvane

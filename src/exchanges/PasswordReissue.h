@@ -13,6 +13,13 @@ namespace Tolvane {
 
 /// Shown when the service keeps asking for another key version.
 extern const wchar_t* const kReissueKeyVersionLoopMessage;
+/// Shown when the first stage's request reached the service and no readable
+/// answer came back: the mail may be on its way.
+extern const wchar_t* const kReissueMailMayHaveBeenSent;
+/// The same for step D: the mailed link may be spent.
+extern const wchar_t* const kReissueLinkMayBeUsed;
+/// The same for step E: the new password may be set.
+extern const wchar_t* const kReissueMayHaveTakenEffect;
 
 /// Asks the service for the first reissue screen ("toid=w.WReissuePwd&st=A"),
 /// exactly as PreparePassChange asks for the change screen.

@@ -2,6 +2,7 @@
 
 #include "base/Settings.h"
 #include "base/Trace.h"
+#include "exchanges/ExchangeSteps.h"
 #include "exchanges/TransitionHandOver.h"
 #include "exchanges/TransitionPagesUtf8.h"
 #include "platform/Platform.h"
@@ -19,6 +20,9 @@
 #include <string>
 
 namespace Tolvane {
+
+const wchar_t* const kTransitionFailedMessage =
+    L"M:接続先から認証サービスのページを正しく受け取れませんでした。";
 
 namespace {
 
@@ -225,9 +229,13 @@ TransitionResult TransitionByTargetSite(wxWindow* parent, const wxString& url, p
 {
     TV_TRACE("url = %s", url);
     pageKind = PageKindNone;
+    // A hand-over the service did not answer with its page, or a page the client cannot
+    // read, would otherwise leave the user looking at an unchanged window.
+    FailureNotice notice(message, kTransitionFailedMessage);
     TransitionResult result = TransitionNothingDone;
     try {
         result = RunTransition(parent, url, json, messageId, message, pageKind, redirectedUrl);
+        if (result != TransitionFailed) notice.Succeed();
     } catch (...) {
         TV_TRACE("catch(...)");
         Seams::MessageBox(wxT("catch(...)"), wxT("Message"), wxOK | wxCENTRE, parent);

@@ -31,11 +31,15 @@ enum PageKind : int {
     PageKindReissuePassword2 = 3,       ///< second page of the password reissue
 };
 
+/// The message of a failed transition that nothing else explained (a page the
+/// client cannot read, a hand-over the service did not answer with its page).
+extern const wchar_t* const kTransitionFailedMessage;
+
 /// Fetches `url` and acts on what came back (see TransitionResult).
 /// parent: owner of message boxes further down. json: the service page's JSON
 /// value. messageId/message: filled when the page carries a message or fails the
-/// version gate; the caller shows `message` for results 0 and 1 when it is not
-/// empty. pageKind: a PageKind, set to 0 on entry. redirectedUrl: the address
+/// version gate, or kTransitionFailedMessage for a result 1 nobody was told of;
+/// the caller shows `message` for results 0 and 1 when it is not empty. pageKind: a PageKind, set to 0 on entry. redirectedUrl: the address
 /// finally dealt with (the requested one, the redirect target, or the hand-over's
 /// absolute target). Transfer and HTTP failures are shown here.
 TransitionResult TransitionByTargetSite(wxWindow* parent, const wxString& url, picojson::value& json,

@@ -42,10 +42,18 @@ Hooks& GetHooks()
 
 void ResetHooks() { GetHooks() = RealHooks(); }
 
+namespace {
+// Touched only from the user-interface thread, as every box is.
+unsigned long g_boxesShown = 0;
+}  // namespace
+
 int MessageBox(const wxString& text, const wxString& title, long style, wxWindow* parent)
 {
+    ++g_boxesShown;
     return GetHooks().messageBox(text, title, style, parent);
 }
+
+unsigned long MessageBoxesShown() { return g_boxesShown; }
 
 void EndProcess(int status) { GetHooks().endProcess(status); }
 

@@ -46,6 +46,9 @@ void ResetHooks();
 
 /// wxMessageBox through the seam; returns wxYES, wxNO, wxOK or wxCANCEL.
 int MessageBox(const wxString& text, const wxString& title, long style, wxWindow* parent);
+/// How many boxes MessageBox has shown in this process, so that an exchange can tell
+/// whether its failure has already reached the user.
+unsigned long MessageBoxesShown();
 /// Ends the process. With a test hook it returns, so callers must return right after.
 void EndProcess(int status);
 void Pause(long milliseconds);

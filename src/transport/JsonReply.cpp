@@ -2,6 +2,7 @@
 
 #include "base/Trace.h"
 #include "platform/Platform.h"
+#include "transport/Messages.h"
 #include "transport/ServiceRequest.h"
 
 #include <cmath>
@@ -225,7 +226,7 @@ bool ReadParsedPage(wxWindow* parent, const std::string& err, picojson::value& v
     messageId = SafeGetWxStringFromJsonObject(obj, wxT("messageid"));
     TV_TRACE("messageId = %s", messageId);
     if (!messageId.empty()) {
-        message = UrlDecode(SafeGetWxStringFromJsonObject(obj, wxT("message")));
+        message = AsPlainMessage(UrlDecode(SafeGetWxStringFromJsonObject(obj, wxT("message"))));
         TV_TRACE("message = %s", message);
         return false;
     }

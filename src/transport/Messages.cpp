@@ -24,8 +24,11 @@ const MessageKind kKinds[] = {
     {L"M:", "メッセージ", wxOK | wxICON_INFORMATION | wxCENTRE, false},
     {L"I:", "情報", wxOK | wxICON_INFORMATION | wxCENTRE, false},
     {L"D:", "情報", wxOK | wxICON_INFORMATION | wxCENTRE, true},
+    {L"W:", "メッセージ", wxOK | wxICON_EXCLAMATION | wxCENTRE, false},
     {nullptr, "メッセージ", wxOK | wxICON_EXCLAMATION | wxCENTRE, false},
 };
+
+const wchar_t* const kPlainPrefix = L"W:";
 
 wxString NotFoundText(const char* what, long code)
 {
@@ -53,6 +56,14 @@ bool ShowTolvaneMessage(const wxString& msg)
         return false;
     }
     return true;
+}
+
+wxString AsPlainMessage(const wxString& text)
+{
+    for (const MessageKind& k : kKinds) {
+        if (k.prefix && text.StartsWith(k.prefix)) return kPlainPrefix + text;
+    }
+    return text;
 }
 
 bool CheckCurlResCodeAndShowMessage(CURLcode res)

@@ -4,6 +4,8 @@
 //   "E:" error, "A:" abort  -> error box, then the process ends with status -1
 //   "M:" message, "I:" information -> information box, the caller goes on
 //   "D:" done -> information box, then the process ends with status -1
+//   "W:" warning -> the rest of the text in a warning box titled "メッセージ"
+//          (what an outside text that looks like it has a kind gets, see AsPlainMessage)
 //   anything else -> the whole text in a warning box titled "メッセージ"
 // so that exchanges and dialogs can hand one string up the call chain and the
 // last receiver shows it without knowing where it came from.
@@ -20,6 +22,13 @@ namespace Tolvane {
 /// not return; only when a test has replaced that seam does it come back, with
 /// false. Returns true otherwise.
 bool ShowTolvaneMessage(const wxString& msg);
+
+/// An outside text (a message of the service or of a page) made safe to hand
+/// to ShowTolvaneMessage: it carries no kind, so one that happens to begin
+/// with "E:" or "D:" is shown whole as a warning and never ends the process.
+/// Such a text gets the prefix "W:" (a warning, removed before display);
+/// any other text comes back unchanged.
+wxString AsPlainMessage(const wxString& text);
 
 /// Result check after a transfer: true for CURLE_OK and nothing shown;
 /// otherwise shows a Japanese explanation of the code as a warning and returns

@@ -19,9 +19,11 @@ enum class PostOutcome { NoHandle, Refused, Accepted };
 
 // One form post with the shared steps of every request; the reply goes to
 // `sink` through `write`. Transfer and status failures are shown here.
+// `reached` (when given) tells whether any of the request went out to the peer.
 PostOutcome PostForm(const wxString& url, const wxString& postData, curl_write_callback write,
-                     void* sink)
+                     void* sink, bool* reached)
 {
+    if (reached) *reached = false;
     CurlHolder holder;
     if (holder.curl == nullptr) return PostOutcome::NoHandle;
     // libcurl does not copy the body: it must outlive the transfer.
@@ -36,9 +38,12 @@ PostOutcome PostForm(const wxString& url, const wxString& postData, curl_write_c
     curl_easy_setopt(holder.curl, CURLOPT_XFERINFOFUNCTION, callbackProgress);
     SetProxySettings(holder.curl, url);
     const CURLcode res = MyCurlEasyPerformForRetry(holder.curl);
-    if (!CheckCurlResCodeAndShowMessage(res)) return PostOutcome::Refused;
     long httpCode = 0;
     curl_easy_getinfo(holder.curl, CURLINFO_RESPONSE_CODE, &httpCode);
+    long requestBytes = 0;
+    curl_easy_getinfo(holder.curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+    if (reached) *reached = requestBytes > 0 || httpCode != 0;
+    if (!CheckCurlResCodeAndShowMessage(res)) return PostOutcome::Refused;
     TV_TRACE("httpCode = %ld", httpCode);
     if (!CheckHttpCodeAndShowMessage(httpCode)) return PostOutcome::Refused;
     return PostOutcome::Accepted;
@@ -133,12 +138,12 @@ wxString Utf8BytesToText(const std::string& bytes)
     return wxString::FromUTF8(bytes.data(), bytes.size());
 }
 
-wxString ReqSve(const wxString& url, const wxString& postData, bool decode)
+wxString ReqSve(const wxString& url, const wxString& postData, bool decode, bool* reached)
 {
     TV_TRACE("url = %s", url);
     try {
         wxString reply;
-        if (PostForm(url, postData, callbackWrite, &reply) != PostOutcome::Accepted) return wxString();
+        if (PostForm(url, postData, callbackWrite, &reply, reached) != PostOutcome::Accepted) return wxString();
         if (decode) reply = UrlDecode(reply);
         TV_TRACE("reply length = %d", static_cast<int>(reply.length()));
         return reply;
@@ -149,12 +154,12 @@ wxString ReqSve(const wxString& url, const wxString& postData, bool decode)
     }
 }
 
-bool ReqSve2(const wxString& url, const wxString& postData, bool decode, wxString& reply)
+bool ReqSve2(const wxString& url, const wxString& postData, bool decode, wxString& reply, bool* reached)
 {
     TV_TRACE("url = %s", url);
     try {
         std::ostringstream collected;
-        const PostOutcome outcome = PostForm(url, postData, callbackWrite2, &collected);
+        const PostOutcome outcome = PostForm(url, postData, callbackWrite2, &collected, reached);
         if (outcome == PostOutcome::NoHandle) return false;
         if (outcome == PostOutcome::Refused) {
             reply.clear();
@@ -302,7 +307,7 @@ wxString ServerMessageToText(const wxString& text, bool decode)
     wxString shown = decode ? UrlDecode(text) : text;
     shown.Replace(wxT("<br />"), wxT("\n"));
     shown.Replace(wxT("<br/>"), wxT("\n"));
-    return shown;
+    return AsPlainMessage(shown);
 }
 
 }  // namespace Tolvane

@@ -9,14 +9,18 @@ namespace Tolvane {
 
 /// Posts `postData` to `url` and returns the reply (ANSI-decoded, then
 /// percent-decoded when `decode`). Empty on failure; transfer and HTTP failures
-/// have then been shown already.
-wxString ReqSve(const wxString& url, const wxString& postData, bool decode);
+/// have then been shown already. `reached` (when given) becomes true when the
+/// request went out to the peer, whatever came back: a request that changes
+/// something may then have taken effect even without an answer.
+wxString ReqSve(const wxString& url, const wxString& postData, bool decode, bool* reached = nullptr);
 
 /// Posts `postData` to `url`; the reply body is read as UTF-8 (invalid UTF-8
 /// gives empty) and percent-decoded when `decode`. True on success; on a failed
 /// transfer or rejected status `reply` is emptied and the result is false.
 /// Without an HTTP handle it returns false and leaves `reply` alone.
-bool ReqSve2(const wxString& url, const wxString& postData, bool decode, wxString& reply);
+/// `reached` as for ReqSve.
+bool ReqSve2(const wxString& url, const wxString& postData, bool decode, wxString& reply,
+             bool* reached = nullptr);
 
 /// Percent-encodes the text's ANSI bytes: letters, digits and "-._~" stay,
 /// every other byte becomes "%xx" (lower-case hex); a space becomes "%20".
@@ -39,7 +43,8 @@ wxString MyJsonDecode(const wxString& text);
 wxString GetJsessionId(const wxString& text);
 
 /// A message of the service made ready to show: percent-decoded when `decode`,
-/// "<br />" and "<br/>" turned into line feeds.
+/// "<br />" and "<br/>" turned into line feeds, and kept from naming a message
+/// kind of the client's own (AsPlainMessage).
 wxString ServerMessageToText(const wxString& text, bool decode);
 
 /// Bytes read strictly as UTF-8 (no overlong forms, surrogates or values past

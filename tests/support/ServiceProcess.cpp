@@ -173,6 +173,16 @@ void ServiceProcess::start() {
 void ServiceProcess::stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
+    reap();
+}
+
+void ServiceProcess::crash() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    reap();
+}
+
+void ServiceProcess::reap() {
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }

@@ -52,6 +52,9 @@ public:
 
     /// Stops the process (state stays in the data folder).
     void stop();
+    /// Ends the process at once with SIGKILL, as a crash would: nothing of it runs any more
+    /// (state stays in the data folder; restart() brings it back).
+    void crash();
     /// Starts it again on the same data folder; the ports may change.
     void restart();
     bool running() const { return pid_ > 0; }
@@ -63,6 +66,8 @@ public:
 
 private:
     void start();
+    /// Waits for the process after a signal.
+    void reap();
 
     Options options_;
     std::string dataDir_;

@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 #include "support/HelperFolder.h"
 #include "support/HttpFixtures.h"
+#include "support/JourneyTrace.h"
 #include "support/ServiceProcess.h"
 #include "terminal/TerminalId.h"
 
@@ -156,7 +157,6 @@ std::string WindowName(const std::string& window)
 class Session {
 public:
     explicit Session(const std::vector<std::string>& histories)
-        : runtime_("XDG_RUNTIME_DIR", runtimeDir_.path().c_str())
     {
         const std::string browser = browserDir_.file("browser");
         WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + Opened() + ".tmp' && mv '" + Opened() +
@@ -169,6 +169,8 @@ public:
         client_ = std::make_unique<Client>();
     }
     Client& client() { return *client_; }
+    /// The client's trace, read by tolvane-trace on the session's own runtime folder.
+    const JourneyTrace& trace() const { return trace_; }
     std::string Opened() const { return browserDir_.file("opened"); }
 
     // Types `address` into the main window and presses Enter; the window that
@@ -206,8 +208,7 @@ public:
 private:
     ScopedAppData appData_;
     TempDir browserDir_;
-    TempDir runtimeDir_;
-    ScopedEnv runtime_;
+    JourneyTrace trace_;
     std::unique_ptr<Client> client_;
 };
 
@@ -274,6 +275,7 @@ TEST_F(AccountEndToEnd, TypedAccountAddressLogsOnAndLeavesTheRecentList)
     EXPECT_EQ(session.client().Status(), 0);
     ExpectAccountPageOpened(session);
     EXPECT_EQ(Histories(), std::vector<std::string>{"https://kept.example/"});
+    session.trace().ExpectNoSecret("Tolvane::ExecLogon", {{"user ID", "taro"}, {"password", "taro-pass1"}});
 }
 
 TEST_F(AccountEndToEnd, LoginDialogsAccountLinkThroughTheManagerSite)
@@ -297,6 +299,8 @@ TEST_F(AccountEndToEnd, LoginDialogsAccountLinkThroughTheManagerSite)
     ExpectAccountPageOpened(session);
     // Opened from the login dialog: the recent list keeps the site.
     EXPECT_EQ(Histories(), std::vector<std::string>{site});
+    session.trace().ExpectNoSecret("Tolvane::PrepareAccountSetting",
+                                   {{"user ID", "taro"}, {"password", "taro-pass1"}});
 }
 
 TEST_F(AccountEndToEnd, WrongPasswordKeepsTheDialogWithTheServicesMessage)

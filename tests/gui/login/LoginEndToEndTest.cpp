@@ -6,6 +6,7 @@
 #include "base/Settings.h"
 #include "support/ClientDriver.h"
 #include "support/HttpFixtures.h"
+#include "support/JourneyTrace.h"
 #include "support/ServiceProcess.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,7 @@ TEST(LoginEndToEnd, TypedAddressToBrowserAtTheHandBack)
         ASSERT_TRUE(WriteTvProgSettings(settings));
 
         const std::string base = c.tls ? service.tlsBaseUrl() : service.baseUrl();
+        JourneyTrace trace;
         ClientProcess client;
         const std::string main = client.NewWindow({});
         ASSERT_FALSE(main.empty()) << "the main window did not appear";
@@ -105,6 +107,11 @@ TEST(LoginEndToEnd, TypedAddressToBrowserAtTheHandBack)
         const std::regex handBack(std::regex_replace(base, std::regex(R"([.:/])"), R"(\$&)") +
                                   R"(/tolvane/svh\?reqkey=[^&\s]+&toid=w\.WRtnResult&cl=sa\n)");
         EXPECT_TRUE(std::regex_match(opened, handBack)) << opened;
+        std::smatch reqkey;
+        std::regex_search(opened, reqkey, std::regex("reqkey=([^&\\s]+)"));
+        trace.ExpectNoSecret("Tolvane::ExecLogon", {{"user ID", "taro"},
+                                                    {"password", "taro-pass1"},
+                                                    {"request key", reqkey.str(1)}});
 
         TvProgSettings after;
         ASSERT_TRUE(ReadTvProgSettings(after));

@@ -7,6 +7,7 @@
 #include "exchanges/Logon.h"
 #include "support/ClientDriver.h"
 #include "support/HelperFolder.h"
+#include "support/JourneyTrace.h"
 #include "support/ServiceProcess.h"
 #include "terminal/TerminalId.h"
 
@@ -121,6 +122,7 @@ TEST_F(PasswordEndToEnd, ChangeUnderThePolicyThenTheNextLogonNeedsTheNewPassword
     int status = -1;
     service.admin({"set-password-policy", "8,16,1,1,1"}, &status);
     ASSERT_EQ(status, 0);
+    JourneyTrace trace;
     ClientProcess client;
     const std::string login = OpenAddress(client, service.baseUrl() + "/site/gateway");
     ASSERT_FALSE(login.empty()) << "the login dialog did not appear";
@@ -157,6 +159,8 @@ TEST_F(PasswordEndToEnd, ChangeUnderThePolicyThenTheNextLogonNeedsTheNewPassword
     PressAndExpectMessage(client, "パスワードを変更しました。");
     const std::string opened = WaitForFile(record);
     EXPECT_EQ(opened, service.baseUrl() + "/tolvane/svh?toid=w.WCgpsDone\n");
+    trace.ExpectNoSecret("Tolvane::ExecPassChange",
+                         {{"user ID", "taro"}, {"old password", "taro-pass1"}, {"new password", "brand-new-2!"}});
 
     wxString err;
     EXPECT_FALSE(LogonWith(wxT("taro-pass1"), err));
@@ -167,6 +171,7 @@ TEST_F(PasswordEndToEnd, ChangeUnderThePolicyThenTheNextLogonNeedsTheNewPassword
 TEST_F(PasswordEndToEnd, ReissueAcrossTheMailToTheCompletionPage)
 {
     const std::string gateway = service.baseUrl() + "/site/gateway";
+    JourneyTrace trace;
     {
         ClientProcess client;
         const std::string login = OpenAddress(client, gateway);
@@ -205,6 +210,12 @@ TEST_F(PasswordEndToEnd, ReissueAcrossTheMailToTheCompletionPage)
     const std::regex completion(std::regex_replace(service.baseUrl(), std::regex(R"([.:/])"), R"(\$&)") +
                                 R"(/tolvane/sve;jsessionid=\S+\?toid=w\.WReissuePwd&st=F\n)");
     EXPECT_TRUE(std::regex_match(opened, completion)) << opened;
+    std::smatch session;
+    std::regex_search(opened, session, std::regex(R"(jsessionid=([^?\s]+))"));
+    trace.ExpectNoSecret("Tolvane::ExecRepassDE", {{"user ID", "taro"},
+                                                   {"new password", "reissued-9"},
+                                                   {"reissue link token", mailed.substr(mailed.rfind("p=") + 2)},
+                                                   {"session id", session.str(1)}});
 
     TvProgSettings after;
     ASSERT_TRUE(ReadTvProgSettings(after));

@@ -8,6 +8,7 @@
 #include "support/ClientDriver.h"
 #include "support/HelperFolder.h"
 #include "support/HttpFixtures.h"
+#include "support/JourneyTrace.h"
 #include "support/ServiceProcess.h"
 #include "terminal/TerminalId.h"
 
@@ -101,6 +102,8 @@ TEST_F(RegistrationEndToEnd, FirstUseThroughTheWizardThenADirectLogon)
     const std::string version = Utf8(FetchLogonPage(service->baseUrl()).version);
     const std::string handBack =
         Escaped(service->baseUrl()) + R"(/tolvane/svh\?reqkey=[^&\s]+&toid=w\.WRtnResult&cl=sa\n)";
+    JourneyTrace trace;
+    std::string opened;
     {
         ClientProcess client;
         ASSERT_FALSE(OpenAddress(client, service->baseUrl() + "/site/gateway").empty()) << "no login dialog";
@@ -120,8 +123,15 @@ TEST_F(RegistrationEndToEnd, FirstUseThroughTheWizardThenADirectLogon)
         EXPECT_NE(Terminals("demo").find(ThisPc(version)), std::string::npos);
         Key("Return");  // "利用開始", the page's only button
         EXPECT_EQ(client.Wait(), 0);
-        EXPECT_TRUE(std::regex_match(Opened(), std::regex(handBack)));
+        opened = Opened();
+        EXPECT_TRUE(std::regex_match(opened, std::regex(handBack)));
     }
+    std::smatch reqkey;
+    std::regex_search(opened, reqkey, std::regex("reqkey=([^&\\s]+)"));
+    trace.ExpectNoSecret("Tolvane::ExecInitialSetting2", {{"user ID", "demo"},
+                                                          {"password", "demo-pass1"},
+                                                          {"initial-setting number", number},
+                                                          {"request key", reqkey.str(1)}});
     {
         // The same PC, started again: the logon goes straight through.
         known.clear();
@@ -140,6 +150,7 @@ TEST_F(RegistrationEndToEnd, RegistrationPageReachedThroughAnAddress)
 {
     const std::string number = service->admin({"issue-number", "taro"}).substr(0, 9);
     const std::string address = service->baseUrl() + "/tolvane/svh?toid=m.MSetpcPage&n=" + number;
+    JourneyTrace trace;
     ClientProcess client;
     ASSERT_FALSE(OpenAddress(client, address).empty()) << "no registration dialog";
     TvProgSettings during;
@@ -159,4 +170,7 @@ TEST_F(RegistrationEndToEnd, RegistrationPageReachedThroughAnAddress)
     ASSERT_TRUE(ReadTvProgSettings(after));
     EXPECT_EQ(std::find(after.histories.begin(), after.histories.end(), wxString::FromUTF8(address)),
               after.histories.end());
+    trace.ExpectNoSecret("Tolvane::ExecRegist", {{"user ID", "taro"},
+                                                 {"password", "taro-pass1"},
+                                                 {"initial-setting number", number}});
 }

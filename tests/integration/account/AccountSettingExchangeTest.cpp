@@ -103,6 +103,8 @@ TEST(AccountSettingExchange, FromTheUserconfigAddressToTheAccountPage)
 
     const Pages::Page good{200, SignOnPage(kTitle, kRefresh, kLink)};
     const Pages::Page account{200, kAccountPage, "application/json"};
+    // Failures nothing else explained leave the text every exchange gives then.
+    const std::string kUntold = "M:認証サービスとのやり取りを完了できませんでした。";
     struct Case {
         const char* name;
         Pages::Page start;          // what the first address answers
@@ -123,19 +125,19 @@ TEST(AccountSettingExchange, FromTheUserconfigAddressToTheAccountPage)
         {"a redirecting first address: the link goes to the first address's host", good, account, true, true,
          {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {"GET /elsewhere"}, {}, ""},
         {"no hand-over page", {200, "<html><title>Tolvane</title><p>portal</p></html>"}, account, false, false,
-         {"GET /manager/userconfig"}, {}, {}, ""},
+         {"GET /manager/userconfig"}, {}, {}, kUntold},
         {"the title in capitals",
          {200, SignOnPage("<TITLE>Tolvane</TITLE>", kRefresh, kLink)}, account, false, false,
-         {"GET /manager/userconfig"}, {}, {}, ""},
+         {"GET /manager/userconfig"}, {}, {}, kUntold},
         {"patterns in capitals still count",
          {200, SignOnPage(kTitle, "<META HTTP-EQUIV=\"refresh\" CONTENT=\"0; url=/tolvane/SVH?TOID=SIGNON\">",
                           "<A HREF=\"/tolvane/svh?toid=signon\">x</A> <a href=\"/tolvane/svh?toid=signon\">y</a>")},
          account, false, true, {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {}, {}, ""},
         {"no meta refresh", {200, SignOnPage(kTitle, "", kLink)}, account, false, false,
-         {"GET /manager/userconfig"}, {}, {}, ""},
+         {"GET /manager/userconfig"}, {}, {}, kUntold},
         {"the first link has no href",
          {200, SignOnPage(kTitle, kRefresh, "<a name=\"top\">top</a>\n" + kLink)}, account, false, false,
-         {"GET /manager/userconfig"}, {}, {}, ""},
+         {"GET /manager/userconfig"}, {}, {}, kUntold},
         {"a first-request 500", {500, SignOnPage(kTitle, kRefresh, kLink)}, account, false, false,
          {"GET /manager/userconfig"}, {}, {"HTTPステータスコード 500 - サーバの内部エラーです"}, ""},
         {"a first-request 404", {404, "gone"}, account, false, false, {"GET /manager/userconfig"}, {},
@@ -144,11 +146,11 @@ TEST(AccountSettingExchange, FromTheUserconfigAddressToTheAccountPage)
          {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {},
          {"HTTPステータスコード 500 - サーバの内部エラーです"}, ""},
         {"an empty reply", good, {200, "", "application/json"}, false, false,
-         {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {}, {}, ""},
+         {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {}, {}, kUntold},
         {"a reply that is not JSON", good, {200, "<html>account</html>"}, false, false,
          {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {}, {}, "JSON error : "},
         {"a reply that is not an object", good, {200, "[1,2]", "application/json"}, false, false,
-         {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {}, {}, ""},
+         {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {}, {}, kUntold},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,8 +180,8 @@ TEST(AccountSettingExchange, FromTheUserconfigAddressToTheAccountPage)
         std::vector<std::string> shown;
         for (const auto& m : seams.messages) shown.push_back(m.text.utf8_string());
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(message.utf8_string().substr(0, std::string(c.message).size()), c.message);
-        EXPECT_EQ(message.empty(), std::string(c.message).empty()) << message;
+        EXPECT_EQ(message.utf8_string().substr(0, c.message.size()), c.message);
+        EXPECT_EQ(message.empty(), c.message.empty()) << message;
         EXPECT_EQ(messageId, wxT("untouched"));
         if (c.result) {
             ASSERT_TRUE(json.is<picojson::object>());

@@ -1,6 +1,7 @@
 // The logon against a scripted service on loopback: what each step posts, how
 // the answers steer it, and every way it can fail.
 #include "exchanges/Logon.h"
+#include "exchanges/ExchangeSteps.h"
 
 #include "LogonFixture.h"
 #include "base/ServiceConfig.h"
@@ -198,12 +199,12 @@ TEST_F(LogonProtocolTest, BrokenAnswers)
         const char* name;
         std::string stepA;
         int status;
-        wxString errStart;   // expected start of errMsg (empty: errMsg stays empty)
+        wxString errStart;   // expected start of errMsg (empty: errMsg stays empty, a box told the user)
         size_t boxes;        // message boxes shown inside the exchange
     } cases[] = {
         {"not JSON", "<html>", 200, wxT("JSON error : "), 0},
-        {"not an object", "[1]", 200, wxString(), 0},
-        {"key version not a number", R"({"r":"P","v":"x"})", 200, wxString(), 0},
+        {"not an object", "[1]", 200, wxString(kExchangeFailedMessage), 0},
+        {"key version not a number", R"({"r":"P","v":"x"})", 200, wxString(kExchangeFailedMessage), 0},
         {"key material garbage", R"({"r":"S","id":"1","k1":"bm9pc2U=","k2":"bm9pc2U="})", 200,
          wxString(kLogonKeyMaterialMessage), 0},
         {"key material missing", R"({"r":"S","id":"1"})", 200, wxString(kLogonKeyMaterialMessage), 0},

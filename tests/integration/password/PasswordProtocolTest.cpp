@@ -281,5 +281,6 @@ TEST_F(PasswordProtocol, FirstReissueStageShowsTheServicesMessage)
 
     svc.On("B", [](const Form&) { return Answer(R"({"r":"E","m":"M%3A%E6%9C%AA%E7%99%BB%E9%8C%B2"})"); });
     EXPECT_FALSE(ExecRepassB(wxString::FromUTF8(svc.Sve()), wxT("/t/sve"), wxT("taro"), wxT("2"), err));
-    EXPECT_EQ(err, wxString::FromUTF8("M:未登録"));
+    // The service's text names no kind of the client's: it is marked to be shown whole.
+    EXPECT_EQ(err, wxString::FromUTF8("W:M:未登録"));
 }

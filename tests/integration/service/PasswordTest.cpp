@@ -1,5 +1,6 @@
 // Password change and password reissue against the real service, and the account pages'
 // sign-on hand-over.
+#include "PasswordSteps.h"
 #include "ServiceFixture.h"
 
 #include <regex>
@@ -8,16 +9,6 @@ using namespace ServiceTests;
 
 namespace {
 
-const char* const kChangeKey = "Np6&Xr3*Bm8#Kt1=";
-const char* const kChangeIv = "Ue2@Wq7!Ja4^Ls9+";
-const char* const kReissueKey = "Gf1#Vk6+Ot3&Ea8*";
-const char* const kReissueIv = "Hc4~Dz9^Sj2!Pw7@";
-
-std::string PathOf(const std::string& address) {
-    const auto scheme = address.find("://");
-    return scheme == std::string::npos ? address : address.substr(address.find('/', scheme + 3));
-}
-
 class Passwords : public ServiceFixture {
 protected:
     void SetUp() override {
@@ -25,90 +16,30 @@ protected:
         registerPc("alice", 2, pc);
         registerPc("bob", 2, bobPc);
     }
-    picojson::object postForm(const std::string& path,
-                              const std::vector<std::pair<std::string, std::string>>& fields) {
-        return ParseObject(talk->post(PathOf(path), Form(fields)));
-    }
-    // Step keys from "k1" and "k2" under the PC's second digest.
-    static std::pair<std::string, std::string> StepKeys(const picojson::object& a, const Pc& pc) {
-        return {DecText(Str(a, "k1"), pc.pcid2.substr(0, 16), pc.pcid2.substr(16, 16)),
-                DecText(Str(a, "k2"), pc.pcid2.substr(8, 16), pc.pcid2.substr(24, 16))};
-    }
+    PasswordSteps steps() { return PasswordSteps(*talk); }
     bool canLogOn(const std::string& user, const Pc& p, const std::string& password) {
-        const LogonPage page = talk->logonPage();
-        const auto a = talk->stepA(page, user, p, "2");
-        return Str(a, "r") == "S" && Str(talk->stepB(page, a, p, password, "2"), "r") == "S";
+        return steps().canLogOn(user, p, password);
     }
-
-    picojson::object changeScreen() {
-        return postForm(talk->logonPage().sve, {{"toid", "w.WLgsub"}});
-    }
+    picojson::object changeScreen() { return steps().changeScreen(); }
     picojson::object changeA(const picojson::object& screen, const std::string& user, const Pc& p) {
-        return postForm(Str(screen, "url/sve"), {{"p1", EncText(user, kChangeKey, kChangeIv)},
-                                                 {"p2", EncText(p.pcid1, kChangeKey, kChangeIv)},
-                                                 {"p3", Str(screen, "reqkey")},
-                                                 {"p4", "W"},
-                                                 {"p5", "I"},
-                                                 {"p6", "2"},
-                                                 {"step", "A"},
-                                                 {"toid", "w.WCgps"}});
+        return steps().changeA(screen, user, p);
     }
     picojson::object changeB(const picojson::object& screen, const picojson::object& a,
                              const Pc& p, const std::string& oldPw, const std::string& newPw) {
-        const auto [key, iv] = StepKeys(a, p);
-        return postForm(Str(screen, "url/sve"), {{"p1", Str(a, "id")},
-                                                 {"p2", EncText(Sha1Hex(oldPw), key, iv)},
-                                                 {"p3", EncText(Sha1Hex(newPw), key, iv)},
-                                                 {"p4", Str(screen, "reqkey")},
-                                                 {"step", "B"},
-                                                 {"toid", "w.WCgps"}});
+        return steps().changeB(screen, a, p, oldPw, newPw);
     }
-
-    // Asks for a reissue for user from PC p; returns the reply of st=B.
     picojson::object reissueRequest(const std::string& user, const Pc& p) {
-        const auto screen = postForm(talk->logonPage().sve, {{"toid", "w.WReissuePwd"}, {"st", "A"}});
+        const auto screen = steps().reissueScreen();
         EXPECT_EQ(Str(screen, "version"), "2");
-        return postForm(Str(screen, "url/sve"), {{"p1", EncText(user, kReissueKey, kReissueIv)},
-                                                 {"p2", EncText(p.pcid1, kReissueKey, kReissueIv)},
-                                                 {"p3", "W"},
-                                                 {"p4", "I"},
-                                                 {"p5", "2"},
-                                                 {"st", "B"},
-                                                 {"toid", "w.WReissuePwd"}});
+        return steps().reissueRequest(screen, user, p);
     }
-    // The newest reissue link in the outbox, as a path.
-    std::string mailedLink() {
-        const std::string outbox = admin({"outbox"});
-        std::smatch m;
-        std::string last;
-        for (auto it = outbox.cbegin();
-             std::regex_search(it, outbox.cend(), m, std::regex("http://\\S+st=C&p=\\w+"));
-             it = m.suffix().first) {
-            last = m.str(0);
-        }
-        return PathOf(last);
-    }
+    std::string mailedLink() { return LastReissueLink(admin({"outbox"})); }
     picojson::object reissueD(const picojson::object& page, const std::string& user, const Pc& p) {
-        return postForm(Str(page, "url/sve"),
-                        {{"p1", EncText(user, kReissueKey, kReissueIv)},
-                         {"p2", EncText(p.pcid1, kReissueKey, kReissueIv)},
-                         {"p3", EncText(Str(page, "p"), kReissueKey, kReissueIv)},
-                         {"p4", "W"},
-                         {"p5", "I"},
-                         {"p6", "2"},
-                         {"st", "D"},
-                         {"toid", "w.WReissuePwd"}});
+        return steps().reissueD(page, user, p);
     }
     picojson::object reissueE(const picojson::object& page, const picojson::object& d, const Pc& p,
                               const std::string& newPw, const std::string& pparam) {
-        const auto [key, iv] = StepKeys(d, p);
-        return postForm(Str(page, "url/sve"),
-                        {{"p1", Str(d, "id")},
-                         {"p2", EncText(pparam, kReissueKey, kReissueIv)},
-                         {"p3", EncText(Sha1Hex(newPw), key, iv)},
-                         {"p4", EncText(pparam, key, iv)},
-                         {"st", "E"},
-                         {"toid", "w.WReissuePwd"}});
+        return steps().reissueE(page, d, p, newPw, pparam);
     }
 
     const Pc pc = MakePc("alice-pc", 2);

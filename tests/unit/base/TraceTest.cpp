@@ -83,6 +83,15 @@ TEST(Trace, LineFeedsStayInOneRecordAsCrLfAndTabsWiden)
     EXPECT_EQ(r.message, wxT("a\r\nb        c\r\n"));
 }
 
+TEST(Trace, RecordsShowNoUserIdNorOneTimeParameter)
+{
+    Listener l;
+    TV_TRACE("hand-back = %s, userId = %s", wxT("http://h/svh?reqkey=RK-77&toid=w.WRtnResult"), wxT("taro"));
+    Platform::TraceRecord r;
+    ASSERT_TRUE(l.Next(r));
+    EXPECT_EQ(r.message, wxT("hand-back = http://h/svh?reqkey=***&toid=w.WRtnResult, userId = ***\r\n"));
+}
+
 TEST(Trace, NullTextNeverFails)
 {
     Listener l;

@@ -184,7 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"japanese_decoded", W("%e3%81%82+%e3%81%84"), true,
                     W("\xe3\x81\x82 \xe3\x81\x84")},
         MessageCase{"other_tags_untouched", W("a<br>b<BR/>c"), false, W("a<br>b<BR/>c")},
-        MessageCase{"empty", W(""), true, W("")}),
+        MessageCase{"empty", W(""), true, W("")},
+        // A service text never names a kind of the client's own: "E:" would end it.
+        MessageCase{"kind_prefix_marked_plain", W("E%3a%e5%81%9c"), true, W("W:E:\xe5\x81\x9c")},
+        MessageCase{"plain_mark_itself_marked", W("W:x"), false, W("W:W:x")},
+        MessageCase{"lower_case_is_no_kind", W("e:x"), false, W("e:x")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf8BytesToText, KeepsEmbeddedNulAndRejectsCp932Bytes)

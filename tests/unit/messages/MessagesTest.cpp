@@ -49,6 +49,8 @@ TEST(ShowTolvaneMessage, EachPrefixPicksTitleStyleAndWhetherTheProcessEnds)
         {"E", "E", "メッセージ", kWarning, false},
         // Only the first prefix is removed.
         {"M:E:二重", "E:二重", "メッセージ", kInfo, false},
+        // An outside text that looked like a kind was marked as a plain warning.
+        {"W:E:サービスの文", "E:サービスの文", "メッセージ", kWarning, false},
     };
     for (const PrefixCase& c : cases) {
         SCOPED_TRACE(c.input);
