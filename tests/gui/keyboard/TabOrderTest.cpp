@@ -85,21 +85,15 @@ TEST(TabOrder, EveryStopIsAVisibleControlInReadingOrder)
         ASSERT_NE(first, nullptr) << "the window opened without a focus";
         const std::vector<wxWindow*> forward = Walk(first, wxMOD_NONE);
         const wxRect inside = w->GetScreenRect();
-        // The settings dialog's design size cuts its button row off where the
-        // system font is larger than the layout was drawn for; fitting windows
-        // to their content is separate work, and this check waits for it.
-        const bool wholeInside = std::string(window.name) != "settings";
         for (wxWindow* stop : forward) {
             SCOPED_TRACE(DescribeStop(stop));
             EXPECT_EQ(wxGetTopLevelParent(stop), w.get());
             EXPECT_EQ(dynamic_cast<wxPanel*>(stop), nullptr) << "a layout panel took the focus";
             EXPECT_TRUE(stop->IsShownOnScreen());
             EXPECT_TRUE(stop->IsEnabled());
-            if (wholeInside) {
-                EXPECT_TRUE(inside.Contains(stop->GetScreenRect()))
-                    << "the stop lies outside the window: " << stop->GetScreenRect().GetBottom() << " > "
-                    << inside.GetBottom();
-            }
+            EXPECT_TRUE(inside.Contains(stop->GetScreenRect()))
+                << "the stop lies outside the window: " << stop->GetScreenRect().GetBottom() << " > "
+                << inside.GetBottom();
         }
         const auto names = expected.find(window.name);
         ASSERT_NE(names, expected.end());
