@@ -1,6 +1,7 @@
 #include "exchanges/InitialSetting.h"
 
 #include "base/Trace.h"
+#include "exchanges/ExchangeSteps.h"
 #include "exchanges/KeyChain.h"
 #include "exchanges/Logon.h"
 #include "exchanges/Transition.h"
@@ -101,7 +102,8 @@ bool ExecInitialSetting1(wxWindow* parent, const wxString& url, const wxString& 
         message = wxT("M:番号の桁数が９桁ではありません。");
         return false;
     }
-    const wxString address = LogonServerPart(url) + urlSve;
+    wxString address;
+    if (!JoinServiceAddress(url, urlSve, address, message)) return false;
     wxString reply;
     if (!ReqSve2(address, wxString::Format(wxT("n=%s&toid=m.MConf"), UrlEncode(number)), false, reply) ||
         reply.empty()) {
@@ -123,7 +125,8 @@ bool ExecInitialSetting2(wxWindow* parent, const wxString& url, const wxString& 
 {
     TV_TRACE("url = %s, urlSve = %s, userId = %s", url, urlSve, userId);
     if (!CheckCredentials(userId, password, message)) return false;
-    const wxString address = LogonServerPart(url) + urlSve;
+    wxString address;
+    if (!JoinServiceAddress(url, urlSve, address, message)) return false;
     wxString body;
     if (!PrepareRegistration(urlSve, userId, password, pubkey, uparam, keyVersion, body, message)) return false;
 
@@ -150,6 +153,9 @@ bool ExecRegist(const wxString& url, const wxString& urlSve, const wxString& url
 {
     TV_TRACE("url = %s, urlSve = %s, urlSvh = %s, userId = %s", url, urlSve, urlSvh, userId);
     if (!CheckCredentials(userId, password, message)) return false;
+    // Checked before the registration goes out, not after it has been spent.
+    wxString handBack;
+    if (!JoinServiceAddress(url, urlSvh, handBack, message)) return false;
     wxString body;
     if (!PrepareRegistration(urlSve, userId, password, pubkey, uparam, keyVersion, body, message)) return false;
 
@@ -172,7 +178,7 @@ bool ExecRegist(const wxString& url, const wxString& urlSve, const wxString& url
         message = ServerMessageToText(SafeGetWxStringFromJsonObject(json, wxT("m")), false);
         return false;
     }
-    const wxString completion = wxString::Format(wxT("%s?toid=m.MComp"), LogonServerPart(url) + urlSvh);
+    const wxString completion = wxString::Format(wxT("%s?toid=m.MComp"), handBack);
     TV_TRACE("completion = %s", completion);
     OpenBrowserForNextTransition(completion);
     return true;
