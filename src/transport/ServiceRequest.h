@@ -9,7 +9,8 @@ namespace Tolvane {
 
 /// Posts `postData` to `url` and returns the reply (ANSI-decoded, then
 /// percent-decoded when `decode`). Empty on failure; transfer and HTTP failures
-/// have then been shown already.
+/// have then been shown already. Both requests take at most kMaxReplyBytes of
+/// reply; a longer one ends as a failed transfer.
 wxString ReqSve(const wxString& url, const wxString& postData, bool decode);
 
 /// Posts `postData` to `url`; the reply body is read as UTF-8 (invalid UTF-8
