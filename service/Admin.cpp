@@ -70,7 +70,8 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
         {"register-terminal", {4, 4}}, {"terminals", {1, 1}},      {"set-key-version", {1, 1}},
         {"set-exe-ver", {1, 1}},     {"set-version-text", {1, 1}},  {"outbox", {0, 0}},
         {"set-password-policy", {1, 1}}, {"download-key", {0, 0}},
-        {"fault-status", {1, 2}},    {"fault-delay", {1, 2}},       {"fault-clear", {0, 0}}};
+        {"fault-status", {1, 2}},    {"fault-delay", {1, 2}},       {"fault-clear", {0, 0}},
+        {"fault-forge", {2, 2}}};
     const auto it = arity.find(args[0]);
     if (it == arity.end() || args.size() - 1 < it->second.first ||
         args.size() - 1 > it->second.second) {
@@ -149,9 +150,20 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
             return 1;
         }
         SetFault(ctx, Setting::kFaultDelay, Setting::kFaultDelayPath, args);
+    } else if (cmd == "fault-forge") {
+        // What a service that does not behave would send in place of an address.
+        if (args[1] == "tourl") {
+            ctx.store.setSetting(Setting::kFaultTourl, args[2]);
+        } else if (args[1] == "svh") {
+            ctx.store.setSetting(Setting::kFaultSvh, args[2]);
+        } else {
+            err << "field must be tourl or svh\n";
+            return 1;
+        }
     } else if (cmd == "fault-clear") {
         for (const char* name : {Setting::kFaultStatus, Setting::kFaultStatusPath,
-                                 Setting::kFaultDelay, Setting::kFaultDelayPath}) {
+                                 Setting::kFaultDelay, Setting::kFaultDelayPath,
+                                 Setting::kFaultTourl, Setting::kFaultSvh}) {
             ctx.store.removeSetting(name);
         }
     }

@@ -25,7 +25,8 @@ std::string ChangeScreen(Context& ctx, const ExchangeRequest& rq) {
         .add("url/sve", EndpointAddress(ctx, rq.http, key))
         .add("reqkey", key.reqkey)
         .add("chk", AesEncryptText(Policy(ctx), ctx.texts.pwchangeKey, ctx.texts.pwchangeIv))
-        .add("tourl", ctx.baseAddress(rq.http) + "/tolvane/svh?toid=w.WCgpsDone")
+        .add("tourl", ctx.store.setting(Setting::kFaultTourl,
+                                        ctx.baseAddress(rq.http) + "/tolvane/svh?toid=w.WCgpsDone"))
         .add("version", std::to_string(ctx.currentKeyVersion()))
         .str();
 }

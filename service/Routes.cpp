@@ -44,7 +44,7 @@ std::string ProcedurePage(Context& ctx, const httplib::Request& req, const std::
             .add("url/sve", sve);
     }
     page.add("locale.locale", "ja_JP")
-        .add("url/svh", kSvh)
+        .add("url/svh", ctx.store.setting(Setting::kFaultSvh, kSvh))
         .add("reqkey", key.reqkey)
         .add("version", std::to_string(ctx.currentKeyVersion()))
         .add("exe_ver", ctx.exeVer())

@@ -60,6 +60,8 @@ inline const char* const kFaultStatus = "fault_status";
 inline const char* const kFaultStatusPath = "fault_status_path";
 inline const char* const kFaultDelay = "fault_delay_ms";
 inline const char* const kFaultDelayPath = "fault_delay_path";
+inline const char* const kFaultTourl = "fault_tourl";  // the change screen's "tourl", as it stands
+inline const char* const kFaultSvh = "fault_svh";      // the procedure pages' "url/svh", as it stands
 }  // namespace Setting
 
 /// One exchange posted to the endpoint; the session id is the one in the posted path.

@@ -54,13 +54,13 @@ bool FetchSignOnPage(const wxString& address, std::string& body)
 }
 
 /// Scheme and host of the first address followed by the hand-over link as it
-/// stands; false when the address has no scheme-and-host part.
-bool BuildSignOnUrl(const wxString& address, const wxString& link, wxString& signOnUrl)
+/// stands; false when the address has no scheme-and-host part, or (with the
+/// message set) when the link is no path that may be joined to a host.
+bool BuildSignOnUrl(const wxString& address, const wxString& link, wxString& signOnUrl, wxString& message)
 {
     size_t sep = 0;
     if (!GetUrlServerEndPosition(address, sep) || sep == 0) return false;
-    signOnUrl = address.Left(sep - 1) + link;
-    return true;
+    return JoinServiceAddress(address, link, signOnUrl, message);
 }
 
 bool RunPrepareAccountSetting(const wxString& address, picojson::value& json, wxString& message)
@@ -81,7 +81,7 @@ bool RunPrepareAccountSetting(const wxString& address, picojson::value& json, wx
         return false;
     }
     wxString signOnUrl;
-    if (!BuildSignOnUrl(address, link, signOnUrl)) {
+    if (!BuildSignOnUrl(address, link, signOnUrl, message)) {
         TV_TRACE("the address has no scheme and host to join the link to");
         return false;
     }

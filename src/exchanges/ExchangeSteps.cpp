@@ -3,6 +3,7 @@
 #include "base/Trace.h"
 #include "exchanges/Logon.h"
 #include "platform/Seams.h"
+#include "platform/BrowserAddress.h"
 #include "security/Ciphers.h"
 #include "transport/JsonReply.h"
 #include "transport/ServiceRequest.h"
@@ -254,16 +255,32 @@ bool CheckNewPasswordAgainstScreenPolicy(const wxString& chk, const wxString& ke
     return false;
 }
 
-wxString JoinServiceAddress(const wxString& pageUrl, const wxString& endpointPath)
+const wchar_t* const kServicePathMessage =
+    L"M:認証サービスから受け取ったアドレスが正しくないため、処理を続行できません。";
+
+bool IsJoinableServicePath(const wxString& path)
 {
-    return LogonServerPart(pageUrl) + endpointPath;
+    return path.length() >= 1 && path[0] == wxT('/') && (path.length() == 1 || path[1] != wxT('/')) &&
+           !HoldsBlankOrControl(path);
+}
+
+bool JoinServiceAddress(const wxString& pageUrl, const wxString& path, wxString& address, wxString& errMsg)
+{
+    if (!IsJoinableServicePath(path)) {
+        TV_TRACE("refused the service's path = %s", path);
+        errMsg = kServicePathMessage;
+        return false;
+    }
+    address = LogonServerPart(pageUrl) + path;
+    return true;
 }
 
 bool PrepareServiceScreen(wxWindow* parent, const wxString& pageUrl, const wxString& endpointPath,
                           const wxString& body, picojson::value& json, wxString& messageId,
                           wxString& message)
 {
-    const wxString address = JoinServiceAddress(pageUrl, endpointPath);
+    wxString address;
+    if (!JoinServiceAddress(pageUrl, endpointPath, address, message)) return false;
     TV_TRACE("address = %s, body = %s", address, body);
     FailureNotice notice(message);
     const wxString answer = ReqSve(address, body, false);

@@ -146,9 +146,19 @@ wxString CheckPasswordPolicy(const PasswordPolicy& policy, const wxString& newPa
 bool CheckNewPasswordAgainstScreenPolicy(const wxString& chk, const wxString& key, const wxString& iv,
                                          const wxString& newPassword, wxString& errMsg);
 
-/// Scheme and host of `pageUrl` followed by `endpointPath` (the whole page
-/// address when it has no path), where a screen's first post goes.
-wxString JoinServiceAddress(const wxString& pageUrl, const wxString& endpointPath);
+/// Shown when a path the service sent cannot be joined to its host.
+extern const wchar_t* const kServicePathMessage;
+
+/// Whether a path the service sent (`url/sve`, `url/svh`, a hand-over link)
+/// may be joined to a scheme and host: it begins with exactly one "/" (so
+/// "@evil.example/x" or "//evil.example/x" cannot name another host) and holds
+/// no blank or control character.
+bool IsJoinableServicePath(const wxString& path);
+
+/// Scheme and host of `pageUrl` (the whole page address when it has no path)
+/// followed by `path`. False, with errMsg set to kServicePathMessage and the
+/// refusal traced, when IsJoinableServicePath refuses the path.
+bool JoinServiceAddress(const wxString& pageUrl, const wxString& path, wxString& address, wxString& errMsg);
 
 /// Asks the service for a screen's parameters: posts `body` to the endpoint
 /// path joined to the page's scheme and host and reads the reply as a page

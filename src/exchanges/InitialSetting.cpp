@@ -107,7 +107,8 @@ bool ExecInitialSetting1(wxWindow* parent, const wxString& url, const wxString& 
         message = wxT("M:番号の桁数が９桁ではありません。");
         return false;
     }
-    const wxString address = LogonServerPart(url) + urlSve;
+    wxString address;
+    if (!JoinServiceAddress(url, urlSve, address, message)) return false;
     wxString reply;
     if (!ReqSve2(address, wxString::Format(wxT("n=%s&toid=m.MConf"), UrlEncode(number)), false, reply) ||
         reply.empty()) {
@@ -130,7 +131,8 @@ bool ExecInitialSetting2(wxWindow* parent, const wxString& url, const wxString& 
     TV_TRACE("url = %s, urlSve = %s, userId = %s", url, urlSve, userId);
     FailureNotice notice(message);
     if (!CheckCredentials(userId, password, message)) return false;
-    const wxString address = LogonServerPart(url) + urlSve;
+    wxString address;
+    if (!JoinServiceAddress(url, urlSve, address, message)) return false;
     wxString body;
     if (!PrepareRegistration(urlSve, userId, password, pubkey, uparam, keyVersion, body, message)) return false;
 
@@ -164,6 +166,9 @@ bool ExecRegist(const wxString& url, const wxString& urlSve, const wxString& url
     TV_TRACE("url = %s, urlSve = %s, urlSvh = %s, userId = %s", url, urlSve, urlSvh, userId);
     FailureNotice notice(message);
     if (!CheckCredentials(userId, password, message)) return false;
+    // Checked before the registration goes out, not after it has been spent.
+    wxString handBack;
+    if (!JoinServiceAddress(url, urlSvh, handBack, message)) return false;
     wxString body;
     if (!PrepareRegistration(urlSve, userId, password, pubkey, uparam, keyVersion, body, message)) return false;
 
@@ -188,7 +193,7 @@ bool ExecRegist(const wxString& url, const wxString& urlSve, const wxString& url
         if (message.empty()) message = kRefusedWithoutTextMessage;
         return false;
     }
-    const wxString completion = wxString::Format(wxT("%s?toid=m.MComp"), LogonServerPart(url) + urlSvh);
+    const wxString completion = wxString::Format(wxT("%s?toid=m.MComp"), handBack);
     TV_TRACE("completion = %s", completion);
     OpenBrowserForNextTransition(completion);
     return notice.Succeed();

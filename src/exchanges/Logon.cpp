@@ -82,10 +82,15 @@ bool ExecLogon(const wxString& url, const wxString& urlSve, const wxString& urlS
         return false;
     }
 
+    // Both paths are checked before anything is sent: the hand-back address
+    // carries the one-time request key to whatever host it names.
+    wxString sveUrl;
+    wxString handBackCheck;
+    if (!JoinServiceAddress(url, urlSve, sveUrl, errMsg) || !JoinServiceAddress(url, urlSvh, handBackCheck, errMsg))
+        return false;
     const wxString cipherKey = GetLogonCipherKey();
     const wxString cipherIv = GetLogonCipherIv();
     const wxString svUrl = LogonServerPart(url);
-    const wxString sveUrl = svUrl + urlSve;
     const wxString convertedPassword = Sha1Hex(password);
     const wxString encryptedUserId = GetEncStr(userId, cipherKey, cipherIv, false);
     wxString currentKeyVersion = PrepareKeyVersion(keyVersion);

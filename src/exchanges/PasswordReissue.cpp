@@ -46,7 +46,7 @@ bool ExecRepassB(const wxString& redirectedUrl, const wxString& urlSve, const wx
     const wxString encryptedUserId = GetEncStr(userId, cipherKey, cipherIv, false);
 
     IdentifyingStep stepB;
-    stepB.address = JoinServiceAddress(redirectedUrl, urlSve);
+    if (!JoinServiceAddress(redirectedUrl, urlSve, stepB.address, errMsg)) return false;
     stepB.name = "B";
     stepB.keyVersion = PrepareKeyVersion(keyVersion);
     stepB.loopMessage = kReissueKeyVersionLoopMessage;

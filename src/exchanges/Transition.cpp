@@ -5,6 +5,7 @@
 #include "exchanges/ExchangeSteps.h"
 #include "exchanges/TransitionHandOver.h"
 #include "exchanges/TransitionPagesUtf8.h"
+#include "platform/BrowserAddress.h"
 #include "platform/Platform.h"
 #include "platform/Seams.h"
 #include "transport/CurlHolder.h"
@@ -250,6 +251,15 @@ namespace {
 // Set when nothing could open the last hand-back address; read by the dialogs
 // that would otherwise end the program and take the address away with it.
 bool g_browserStartFailed = false;
+
+// Nothing opened the address: it is shown, so the user can open it by hand.
+void ShowNoBrowserMessage(const wxString& url)
+{
+    g_browserStartFailed = true;
+    ShowTolvaneMessage(
+        wxString::Format(wxT("ブラウザを起動できませんでした。\n次のアドレスをブラウザで開いて下さい。\n\n%s"), url));
+}
+
 }  // namespace
 
 bool LastBrowserStartFailed()
@@ -261,6 +271,13 @@ bool OpenBrowserForNextTransition(const wxString& url)
 {
     TV_TRACE("url = %s", url);
     g_browserStartFailed = false;
+    if (!IsBrowserAddress(url)) {
+        // An option, another scheme or a relative text would reach a browser's
+        // command line or the desktop's opener: neither is asked.
+        TV_TRACE("refused: not an absolute http or https address with a host");
+        ShowNoBrowserMessage(url);
+        return false;
+    }
     const wxString browser = GetTvProgSettings(0).defaultBrowserPath;
     if (!browser.empty() && wxFileName::Exists(browser, wxFILE_EXISTS_REGULAR)) {
         if (Seams::StartBrowser(browser, url)) {
@@ -274,9 +291,7 @@ bool OpenBrowserForNextTransition(const wxString& url)
     if (!Seams::StartBrowser(wxEmptyString, url)) {
         // Nothing could open the address: show it, so the user can open it by hand.
         TV_TRACE("no browser could be started");
-        g_browserStartFailed = true;
-        ShowTolvaneMessage(wxString::Format(
-            wxT("ブラウザを起動できませんでした。\n次のアドレスをブラウザで開いて下さい。\n\n%s"), url));
+        ShowNoBrowserMessage(url);
     }
     return false;
 }

@@ -49,7 +49,9 @@ TransitionResult TransitionByTargetSite(wxWindow* parent, const wxString& url, p
 /// Opens `url` in the configured browser (settings as held in memory), started
 /// as an argument vector [path, url], and returns true when it was started.
 /// Without a usable configured browser the system default browser opens it and
-/// the result is false.
+/// the result is false. An address that is no absolute http or https address
+/// with a host (IsBrowserAddress) starts nothing: it is shown to the user as
+/// one no browser could open, and the result is false.
 bool OpenBrowserForNextTransition(const wxString& url);
 
 /// Whether the last OpenBrowserForNextTransition could start no browser at all

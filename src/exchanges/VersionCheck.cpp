@@ -107,13 +107,17 @@ wxString GetVersionText()
 {
     const wxString url = GetVersionTextUrl();
     TV_TRACE("url = %s", url);
-    const wxString reply = FetchVersionText(url);
-    static const PosixRegex versionPattern("([0-9]+\\.[0-9]+\\.[0-9]+)");
-    std::vector<wxString> groups;
-    wxString version;
-    if (versionPattern.Search(reply, groups) && groups.size() > 1) version = groups[1];
+    const wxString version = FindVersionNumber(FetchVersionText(url));
     TV_TRACE("version = %s", version);
     return version;
+}
+
+wxString FindVersionNumber(const wxString& versionText)
+{
+    static const PosixRegex versionPattern("([0-9]+\\.[0-9]+\\.[0-9]+)");
+    std::vector<wxString> groups;
+    if (versionPattern.Search(versionText, groups) && groups.size() > 1) return groups[1];
+    return wxString();
 }
 
 bool CheckVersionFromMenu(wxWindow* parent)

@@ -64,6 +64,10 @@ wxString GetInstallHint(const wxString& path);
 /// "n.n.n" in it, or empty when there is none or the fetch failed (a fetch
 /// failure has then been shown).
 wxString GetVersionText();
+/// The first "n.n.n" (decimal digits) of a version text, or empty.
+wxString FindVersionNumber(const wxString& versionText);
+/// The first "n.n.n" (decimal digits) of a version text, or empty.
+wxString FindVersionNumber(const wxString& versionText);
 
 /// Classifies an "exe_ver" statement: 0 unreadable (empty, not three
 /// dot-separated decimal integers), 1 first number not 1, 2 "1.x" with x not

@@ -1,6 +1,7 @@
 #include "platform/MessageDialog.h"
 
 #include "platform/Platform.h"
+#include "platform/ShownText.h"
 
 #include <wx/app.h>
 #include <wx/artprov.h>
@@ -49,7 +50,7 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& text, const wxStr
         row->Add(picture, wxSizerFlags().Top().Border(wxRIGHT, 15));
     }
     // An address holds "&": as a mnemonic it would vanish from what the user copies.
-    auto* label = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(text));
+    auto* label = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(TextForMessageBox(text)));
     // Japanese has no spaces to break at: the label wraps at any character
     // within about half the screen.
     const int display = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;

@@ -12,7 +12,9 @@ namespace Tolvane {
 class MessageDialog : public wxDialog {
 public:
     /// Same arguments as wxMessageBox: text, title, style (wxOK, wxCANCEL,
-    /// wxYES_NO, wxNO_DEFAULT, wxICON_...), parent (may be null).
+    /// wxYES_NO, wxNO_DEFAULT, wxICON_...), parent (may be null). The text is
+    /// shown as TextForMessageBox gives it: escapes for what would act, and
+    /// cut after about two thousand characters.
     MessageDialog(wxWindow* parent, const wxString& text, const wxString& title, long style);
 
     /// The icon flag shown for a style: the one given, else a question for a

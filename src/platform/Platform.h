@@ -69,7 +69,8 @@ wxSize ScreenPPI();
 
 /// Starts a browser at an address: the configured executable as an argument
 /// vector [path, address], never through a shell; the system default browser
-/// when path is empty. True when it could be started.
+/// when path is empty. True when it could be started; false, with nothing
+/// started, for an address IsBrowserAddress refuses.
 bool RealStartBrowser(const wxString& browserPath, const wxString& address);
 
 /// Folder where programs live (the browser file dialog starts there).

@@ -1,6 +1,8 @@
 // Linux implementation of the platform layer.
 #include "platform/Platform.h"
 
+#include "platform/BrowserAddress.h"
+
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/dcclient.h>
@@ -428,6 +430,8 @@ private:
 
 bool RealStartBrowser(const wxString& browserPath, const wxString& address)
 {
+    // Whatever reaches this point becomes one argument of a command line.
+    if (!IsBrowserAddress(address)) return false;
     UserLanguageForChild language;
     if (browserPath.empty()) {
         // Without a desktop opener wx explains the failure in an English box

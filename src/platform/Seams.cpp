@@ -1,5 +1,6 @@
 #include "platform/Seams.h"
 
+#include "platform/BrowserAddress.h"
 #include "platform/MessageDialog.h"
 #include "platform/Platform.h"
 
@@ -61,6 +62,8 @@ void Pause(long milliseconds) { GetHooks().pause(milliseconds); }
 
 bool StartBrowser(const wxString& browserPath, const wxString& address)
 {
+    // Vetted before any hook, so a test's recording browser sees exactly what a real one would.
+    if (!IsBrowserAddress(address)) return false;
     return GetHooks().startBrowser(browserPath, address);
 }
 

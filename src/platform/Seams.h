@@ -52,6 +52,8 @@ unsigned long MessageBoxesShown();
 /// Ends the process. With a test hook it returns, so callers must return right after.
 void EndProcess(int status);
 void Pause(long milliseconds);
+/// The one way to start a browser: false, and nothing started, for an address
+/// that IsBrowserAddress refuses.
 bool StartBrowser(const wxString& browserPath, const wxString& address);
 bool FileDialog(const FileDialogRequest& request, wxString& path);
 

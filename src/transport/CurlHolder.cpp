@@ -46,6 +46,20 @@ size_t WriteToStream(char* data, size_t size, size_t count, void* userdata, size
     return length;
 }
 
+size_t WriteToText(char* data, size_t size, size_t count, void* userdata, size_t limit)
+{
+    const size_t length = size * count;
+    TV_TRACE("dataLength = %d", static_cast<int>(length));
+    auto* text = static_cast<wxString*>(userdata);
+    if (text != nullptr && length > 0) {
+        // Characters stand for at least one byte each, so the count of
+        // characters held is a safe lower bound of the bytes received.
+        if (!WithinBodyLimit(text->length(), length, limit)) return 0;
+        *text += Platform::FromAnsi(std::string(data, length));
+    }
+    return length;
+}
+
 }  // namespace
 
 CurlHolder::CurlHolder()
@@ -134,16 +148,17 @@ CURLcode SetCurlUrl(CURL* curl, const wxString& url)
 
 size_t callbackWrite(char* data, size_t size, size_t count, void* userdata)
 {
-    const size_t length = size * count;
-    TV_TRACE("dataLength = %d", static_cast<int>(length));
-    auto* text = static_cast<wxString*>(userdata);
-    if (text != nullptr && length > 0) {
-        // Characters stand for at least one byte each, so the count of
-        // characters held is a safe lower bound of the bytes received.
-        if (!WithinBodyLimit(text->length(), length, kMaxResponseBodyBytes)) return 0;
-        *text += Platform::FromAnsi(std::string(data, length));
-    }
-    return length;
+    return WriteToText(data, size, count, userdata, kMaxResponseBodyBytes);
+}
+
+size_t callbackWriteReply(char* data, size_t size, size_t count, void* userdata)
+{
+    return WriteToText(data, size, count, userdata, kMaxReplyBytes);
+}
+
+size_t callbackWriteReply2(char* data, size_t size, size_t count, void* userdata)
+{
+    return WriteToStream(data, size, count, userdata, kMaxReplyBytes);
 }
 
 size_t callbackWrite2(char* data, size_t size, size_t count, void* userdata)

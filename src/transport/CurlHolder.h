@@ -27,6 +27,10 @@ constexpr long kTransferTimeoutSeconds = 10;
 /// kilobytes; a sender that goes on past this is cut off with a write error
 /// instead of filling the memory.
 constexpr size_t kMaxResponseBodyBytes = 64u * 1024u * 1024u;
+/// Most bytes of the reply to a form post: an exchange answers with a small
+/// JSON object, and a reply the size of a page only carries a text meant to
+/// keep the window busy.
+constexpr size_t kMaxReplyBytes = 1024u * 1024u;
 /// Most bytes of a downloaded installer (a package is some megabytes).
 constexpr size_t kMaxDownloadBytes = 1024u * 1024u * 1024u;
 /// The only protocols a transfer or a redirect may use: addresses come from
@@ -83,6 +87,9 @@ size_t callbackWrite(char* data, size_t size, size_t count, void* userdata);
 /// chunk is written unchanged; a refusing stream is not noticed. Past
 /// kMaxResponseBodyBytes in the stream it takes nothing (CURLE_WRITE_ERROR).
 size_t callbackWrite2(char* data, size_t size, size_t count, void* userdata);
+/// As callbackWrite and callbackWrite2 with kMaxReplyBytes; for form posts.
+size_t callbackWriteReply(char* data, size_t size, size_t count, void* userdata);
+size_t callbackWriteReply2(char* data, size_t size, size_t count, void* userdata);
 /// As callbackWrite2 with kMaxDownloadBytes; used with a file stream for downloads.
 size_t callbackWrite3(char* data, size_t size, size_t count, void* userdata);
 /// Header callback; `userdata` is a wxString* that receives every header line.

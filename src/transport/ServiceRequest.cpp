@@ -143,7 +143,7 @@ wxString ReqSve(const wxString& url, const wxString& postData, bool decode, bool
     TV_TRACE("url = %s", url);
     try {
         wxString reply;
-        if (PostForm(url, postData, callbackWrite, &reply, reached) != PostOutcome::Accepted) return wxString();
+        if (PostForm(url, postData, callbackWriteReply, &reply, reached) != PostOutcome::Accepted) return wxString();
         if (decode) reply = UrlDecode(reply);
         TV_TRACE("reply length = %d", static_cast<int>(reply.length()));
         return reply;
@@ -159,7 +159,7 @@ bool ReqSve2(const wxString& url, const wxString& postData, bool decode, wxStrin
     TV_TRACE("url = %s", url);
     try {
         std::ostringstream collected;
-        const PostOutcome outcome = PostForm(url, postData, callbackWrite2, &collected, reached);
+        const PostOutcome outcome = PostForm(url, postData, callbackWriteReply2, &collected, reached);
         if (outcome == PostOutcome::NoHandle) return false;
         if (outcome == PostOutcome::Refused) {
             reply.clear();

@@ -11,7 +11,8 @@ namespace Tolvane {
 /// percent-decoded when `decode`). Empty on failure; transfer and HTTP failures
 /// have then been shown already. `reached` (when given) becomes true when the
 /// request went out to the peer, whatever came back: a request that changes
-/// something may then have taken effect even without an answer.
+/// something may then have taken effect even without an answer. Both requests
+/// take at most kMaxReplyBytes of reply; a longer one ends as a failed transfer.
 wxString ReqSve(const wxString& url, const wxString& postData, bool decode, bool* reached = nullptr);
 
 /// Posts `postData` to `url`; the reply body is read as UTF-8 (invalid UTF-8

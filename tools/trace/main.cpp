@@ -5,6 +5,7 @@
 // Only one viewer can hold the socket; a second one refuses to start. On
 // SIGINT or SIGTERM the socket is removed again.
 #include "platform/Platform.h"
+#include "platform/ShownText.h"
 
 #include <cerrno>
 #include <csignal>
@@ -57,13 +58,34 @@ std::string FormatTime(std::int64_t seconds)
     return buf;
 }
 
+// A field of the record as bytes, escaped as the message is; bytes that are
+// not UTF-8 are escaped one by one.
+std::string Visible(const std::string& field)
+{
+    const wxString text = wxString::FromUTF8(field.data(), field.size());
+    if (!text.empty() || field.empty()) return std::string(Tolvane::VisibleEscapes(text).utf8_str());
+    std::string out;
+    for (unsigned char c : field) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
 void PrintRecord(const TraceRecord& r)
 {
     // The client ends every message with CR LF and writes its inner line feeds
     // as CR LF too (the debugger channel's form). On a terminal the last line
     // end goes and continuation lines are indented, so they stay visibly
     // inside their record.
-    std::string message(r.message.utf8_str());
+    // Escape sequences in a record (a service's message may carry any) would
+    // drive the terminal instead of being read: they are printed as escapes.
+    std::string message(Tolvane::VisibleEscapes(r.message).utf8_str());
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
     std::string shown;
     for (size_t i = 0; i < message.size(); ++i) {
@@ -73,7 +95,7 @@ void PrintRecord(const TraceRecord& r)
         if (c == '\n') shown += "    ";
     }
     std::printf("%s [%llu] %s:%d %s: %s\n", FormatTime(r.time).c_str(), static_cast<unsigned long long>(r.thread),
-                r.file.c_str(), r.line, r.function.c_str(), shown.c_str());
+                Visible(r.file).c_str(), r.line, Visible(r.function).c_str(), shown.c_str());
     std::fflush(stdout);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/MessageDialog.h"
 #include "platform/Platform.h"
 #include "platform/Seams.h"
+#include "platform/ShownText.h"
 
 #include <gtest/gtest.h>
 #include <wx/artprov.h>
@@ -181,4 +182,27 @@ TEST(MessageBoxText, ALongAddressIsShownWholeWithItsAmpersands)
     // Three short lines and the address wrapped at the label's width.
     const int needed = 3 + (wide.x + width - 1) / width;
     EXPECT_GE(label->GetMinSize().y, needed * wide.y);
+}
+
+// A service message of a million characters, beginning with a NUL and holding
+// a terminal escape and a right-to-left override: the box shows the first two
+// thousand or so characters with "…", every one of them visible. (Laid out
+// whole, such a text froze the window for most of a minute; a leading NUL
+// emptied the box.)
+TEST(MessageBoxText, AMillionCharactersOfServiceTextAreCutAndEscaped)
+{
+    wxString text(L"\0\x1B[2J\x202E", 6);
+    text += wxString(wxT('あ'), 1000000 - text.length());
+    MessageDialog box(nullptr, text, wxT("メッセージ"), wxOK | wxICON_EXCLAMATION);
+    box.Show();
+    wxYield();
+    wxStaticText* label = nullptr;
+    for (wxWindow* child : box.GetChildren())
+        if (auto* l = dynamic_cast<wxStaticText*>(child)) label = l;
+    ASSERT_NE(label, nullptr);
+    const wxString shown = label->GetLabelText();
+    EXPECT_TRUE(shown.StartsWith(wxT("\\x00\\x1B[2J\\u202Eあああ"))) << shown.Left(40).utf8_string();
+    EXPECT_TRUE(shown.EndsWith(wxString::FromUTF8("あ…")));
+    EXPECT_LE(shown.length(), kMaxShownCharacters + 1);
+    EXPECT_GE(shown.length(), kMaxShownCharacters);
 }

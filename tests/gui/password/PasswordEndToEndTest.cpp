@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -70,6 +71,13 @@ protected:
         Xdo({"mousemove", "--window", dialog, x, y, "click", "1"});
         return client.NewWindow(before);
     }
+    // The password change dialog, reached from the gateway's login dialog; empty when it did not appear.
+    std::string OpenChangeDialog(ClientProcess& client)
+    {
+        const std::string login = OpenAddress(client, service.baseUrl() + "/site/gateway");
+        EXPECT_FALSE(login.empty()) << "the login dialog did not appear";
+        return login.empty() ? login : ClickLink(client, login, kChangeLinkX, kChangeLinkY);
+    }
     // Enter in a field presses the dialog's action button; a message box must follow
     // (the texts themselves are checked by the exchange tests); it is closed with Enter.
     void PressAndExpectMessage(ClientProcess& client, const std::string& message)
@@ -124,9 +132,7 @@ TEST_F(PasswordEndToEnd, ChangeUnderThePolicyThenTheNextLogonNeedsTheNewPassword
     ASSERT_EQ(status, 0);
     JourneyTrace trace;
     ClientProcess client;
-    const std::string login = OpenAddress(client, service.baseUrl() + "/site/gateway");
-    ASSERT_FALSE(login.empty()) << "the login dialog did not appear";
-    const std::string dialog = ClickLink(client, login, kChangeLinkX, kChangeLinkY);
+    const std::string dialog = OpenChangeDialog(client);
     ASSERT_FALSE(dialog.empty()) << "the password change dialog did not appear";
 
     Xdo({"windowfocus", "--sync", dialog});
@@ -243,4 +249,72 @@ TEST_F(PasswordEndToEnd, ReissueFromAnUnknownPcIsRefused)
     EXPECT_TRUE(client.Running());
     const auto windows = client.Windows();
     EXPECT_NE(std::find(windows.begin(), windows.end(), dialog), windows.end());
+}
+
+// A service that does not behave: its change screen names an option or another
+// scheme as the address to open afterwards. The change itself goes through;
+// the recording browser is never started, the user is shown the address, and
+// the trace viewer shows the refusal.
+TEST_F(PasswordEndToEnd, AForgedAddressAfterTheChangeReachesNoBrowser)
+{
+    TraceViewerProcess viewer;
+    const struct {
+        const char* tourl;
+        const char* password;
+    } cases[] = {
+        {"--some-browser-flag", "forged-one-1!"},
+        {"javascript:alert(document.cookie)", "forged-two-2!"},
+    };
+    std::string old = "taro-pass1";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tourl);
+        int status = -1;
+        service.admin({"fault-forge", "tourl", c.tourl}, &status);
+        ASSERT_EQ(status, 0);
+        ClientProcess client;
+        const std::string dialog = OpenChangeDialog(client);
+        ASSERT_FALSE(dialog.empty()) << "the password change dialog did not appear";
+        Xdo({"windowfocus", "--sync", dialog});
+        for (const std::string& text : {std::string("taro"), old, std::string(c.password)}) {
+            Xdo({"type", "--delay", "5", text});
+            Xdo({"key", "Tab"});
+        }
+        Xdo({"type", "--delay", "5", c.password});
+        const std::vector<std::string> known = client.Windows();
+        PressAndExpectMessage(client, "ブラウザを起動できませんでした。");
+        EXPECT_TRUE(viewer.WaitFor(std::string("Tolvane::OpenBrowserForNextTransition: url = ") + c.tourl));
+        EXPECT_TRUE(viewer.WaitFor("refused: not an absolute http or https address with a host"));
+        const std::string done = client.NewWindow(known);
+        ASSERT_FALSE(done.empty()) << "no notice of the change";
+        Xdo({"windowfocus", "--sync", done});
+        Xdo({"key", "Return"});
+        old = c.password;
+        wxString err;
+        EXPECT_TRUE(LogonWith(wxString::FromUTF8(old), err)) << Utf8(err);  // the change went through
+    }
+    sleep(1);  // a browser started asynchronously would have written by now
+    struct stat st;
+    EXPECT_NE(stat(record.c_str(), &st), 0) << ReadFile(record);
+}
+
+// The logon page names a hand-back path that would send the browser, with the
+// one-time request key, to another host. The logon is refused before anything
+// is sent, with a message; no browser is started and the client stays.
+TEST_F(PasswordEndToEnd, AForgedHandBackPathOfTheLogonPageReachesNoBrowser)
+{
+    int status = -1;
+    service.admin({"fault-forge", "svh", "@evil.example/x"}, &status);
+    ASSERT_EQ(status, 0);
+    ClientProcess client;
+    const std::string login = OpenAddress(client, service.baseUrl() + "/site/gateway");
+    ASSERT_FALSE(login.empty()) << "the login dialog did not appear";
+    Xdo({"windowfocus", "--sync", login});
+    Xdo({"type", "--delay", "5", "taro"});
+    Xdo({"key", "Return"});
+    Xdo({"type", "--delay", "5", "taro-pass1"});
+    PressAndExpectMessage(client, "認証サービスから受け取ったアドレスが正しくないため、処理を続行できません。");
+    EXPECT_TRUE(client.Running());
+    sleep(1);
+    struct stat st;
+    EXPECT_NE(stat(record.c_str(), &st), 0) << ReadFile(record);
 }

@@ -151,6 +151,15 @@ TEST(AccountSettingExchange, FromTheUserconfigAddressToTheAccountPage)
          {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {}, {}, "JSON error : "},
         {"a reply that is not an object", good, {200, "[1,2]", "application/json"}, false, false,
          {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {}, {}, kUntold},
+        // The link names another host once joined: nothing is posted anywhere.
+        {"a link naming another host as user information",
+         {200, SignOnPage(kTitle, kRefresh, "<a href=\"@evil.example/svh?toid=signon\">x</a>")}, account, false,
+         false, {"GET /manager/userconfig"}, {}, {},
+         "M:認証サービスから受け取ったアドレスが正しくないため、処理を続行できません。"},
+        {"a link naming another host after two slashes",
+         {200, SignOnPage(kTitle, kRefresh, "<a href=\"//evil.example/svh?toid=signon\">x</a>")}, account, false,
+         false, {"GET /manager/userconfig"}, {}, {},
+         "M:認証サービスから受け取ったアドレスが正しくないため、処理を続行できません。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -58,6 +58,7 @@ TEST_F(TransitionTest, AnEndlessBodyIsCutOffAtTheLimit)
              EXPECT_FALSE(ReqSve2(url, wxT("toid=x"), false, reply));
              EXPECT_EQ(reply, wxString());
          }},
+        {"service request collected as text", [&] { EXPECT_EQ(ReqSve(url, wxT("toid=x"), false), wxString()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,4 +96,32 @@ TEST(BodyLimit, AStreamTakesBodiesUpToTheLimit)
     EXPECT_EQ(taken, kMaxResponseBodyBytes);
     EXPECT_EQ(callbackWrite2(chunk.data(), 1, 1, static_cast<std::ostream*>(&stream)), 0u);
     EXPECT_EQ(static_cast<size_t>(stream.tellp()), kMaxResponseBodyBytes);
+}
+
+// An exchange answers with a small JSON object: its reply is cut off at a
+// megabyte, far below a page's limit, so that a megabyte of message never
+// reaches the parser or a message box.
+TEST_F(TransitionTest, AServiceReplyIsCutOffAtAMegabyte)
+{
+    HttpTestServer server;
+    server.routes().Post(R"(/reply/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::string(std::stoul(req.matches[1].str()), 'r'), "application/json");
+    });
+    server.Start();
+    const struct {
+        size_t size;
+        bool taken;
+    } cases[] = {{kMaxReplyBytes, true}, {kMaxReplyBytes + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const wxString url = wxString::FromUTF8(server.Url("/reply/" + std::to_string(c.size)));
+        seams.messages.clear();
+        wxString bytes;
+        EXPECT_EQ(ReqSve2(url, wxT("toid=x"), false, bytes), c.taken);
+        EXPECT_EQ(bytes.length(), c.taken ? c.size : 0u);
+        EXPECT_EQ(ReqSve(url, wxT("toid=x"), false).length(), c.taken ? c.size : 0u);
+        const std::vector<std::string> shown =
+            c.taken ? std::vector<std::string>() : std::vector<std::string>{kWriteError, kWriteError};
+        EXPECT_EQ(Messages(), shown);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "LogonFixture.h"
 #include "base/ServiceConfig.h"
+#include "exchanges/ExchangeSteps.h"
 #include "security/Ciphers.h"
 #include "support/HttpFixtures.h"
 #include "transport/ServiceRequest.h"
@@ -263,6 +264,75 @@ TEST_F(LogonProtocolTest, InputCheckedBeforeAnythingIsSent)
         EXPECT_FALSE(sent);
     }
     EXPECT_EQ(svc.Posts(), 0u);
+}
+
+// A page whose paths would send the logon, or the browser with the one-time
+// request key, to another host (or put an option on the browser's command
+// line) is refused before anything is sent.
+TEST_F(LogonProtocolTest, ForgedServicePathsAreRefusedBeforeAnythingIsSent)
+{
+    RsaKey rsa;
+    FullLogonScript script(svc, pc.Identify(wxT("1")), rsa);
+    const struct {
+        const char* name;
+        const wchar_t* urlSve;
+        const wchar_t* urlSvh;
+    } cases[] = {
+        {"hand-back path naming another host as user information", L"/t/sve", L"@evil.example/x"},
+        {"hand-back path naming another host", L"/t/sve", L"//evil.example/x"},
+        {"hand-back path with an option after a blank", L"/t/sve", L"/t/svh --flag"},
+        {"hand-back path with a line feed", L"/t/sve", L"/t/svh\n--flag"},
+        {"hand-back path without its slash", L"/t/sve", L"t/svh"},
+        {"empty hand-back path", L"/t/sve", L""},
+        {"endpoint path naming another host", L"@evil.example/sve", L"/t/svh"},
+        {"endpoint path with a tab", L"/t/sve\t", L"/t/svh"},
+        {"endpoint path with an ideographic space", L"/t/sve\u3000", L"/t/svh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool sent = false;
+        wxString err;
+        EXPECT_FALSE(ExecLogon(wxString::FromUTF8(svc.Base() + "/t/svh?toid=login"), c.urlSve, c.urlSvh,
+                               wxT("taro"), kPassword, wxT("RK"), wxT("1"), sent, err));
+        EXPECT_EQ(err, wxString(kServicePathMessage));
+        EXPECT_FALSE(sent);
+    }
+    EXPECT_EQ(svc.Posts(), 0u);
+    EXPECT_TRUE(seams.browserStarts.empty());
+    EXPECT_TRUE(seams.messages.empty());
+}
+
+TEST(LogonAddresses, ServicePathsJoinedToAHost)
+{
+    const struct {
+        const wchar_t* path;
+        bool joinable;
+    } cases[] = {
+        {L"/tolvane/svh", true},
+        {L"/", true},
+        {L"/tolvane/sve;jsessionid=ABC", true},
+        {L"/a/@evil.example/x", true},  // stays a path of the same host
+        {L"@evil.example/x", false},
+        {L"//evil.example/x", false},
+        {L"///x", false},
+        {L"svh", false},
+        {L"", false},
+        {L"\\evil.example/x", false},
+        {L"/svh --flag", false},
+        {L"/svh\r\n", false},
+        {L"/svh\x7F", false},
+        {L"/svh\u00A0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wxString(c.path).utf8_string());
+        EXPECT_EQ(IsJoinableServicePath(c.path), c.joinable);
+        wxString address = wxT("unchanged");
+        wxString err;
+        EXPECT_EQ(JoinServiceAddress(wxT("https://sso.example:8443/t/svh?toid=login"), c.path, address, err),
+                  c.joinable);
+        EXPECT_EQ(address, c.joinable ? wxT("https://sso.example:8443") + wxString(c.path) : wxString(wxT("unchanged")));
+        EXPECT_EQ(err, c.joinable ? wxString() : wxString(kServicePathMessage));
+    }
 }
 
 TEST(LogonAddresses, HandBackAddressIsBuiltOnTheServerPart)

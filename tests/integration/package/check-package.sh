@@ -66,6 +66,11 @@ desktop-file-validate "$root"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$@"
+  # Every program is built hardened: lintian's informational tags name none
+  # that is not (no PIE, stack protector, fortified functions, relro, bindnow).
+  hardening=$(lintian -I "$@" | grep -i 'hardening' || true)
+  [ -z "$hardening" ] || fail "programs built without hardening:
+$hardening"
 else
   echo "lintian is not installed: skipped (scripts/setup installs it)"
 fi

@@ -146,6 +146,28 @@ TEST_F(TraceViewer, PrintsRecordsTheClientSends)
     EXPECT_FALSE(Exists(Platform::TraceSocketPath()));
 }
 
+// A service's message is traced as it came: what would drive the terminal
+// (clear the screen, set its title, turn the line around) is printed as an
+// escape, in the message and in every other field of the record.
+TEST_F(TraceViewer, PrintsEscapeSequencesAsEscapes)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.WaitFor(false, "listening")) << viewer.err();
+    TV_TRACE("m = %s", wxString(L"\x1B[2J\x1B]0;owned\x07\x202E" L"evil\x9B" L"1m end"));
+    Platform::TraceRecord record;
+    record.file = "file\x1B[31m";
+    record.function = "fn\xC2\x9B" "31m\xFF";
+    record.message = wxT("from elsewhere");
+    Platform::TraceSend(record);
+    ASSERT_TRUE(viewer.WaitFor(true, "from elsewhere\n")) << viewer.out();
+    const std::string& out = viewer.out();
+    EXPECT_EQ(out.find('\x1B'), std::string::npos) << out;
+    EXPECT_EQ(out.find("\xC2\x9B"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\xE2\x80\xAE"), std::string::npos) << out;  // U+202E
+    EXPECT_NE(out.find("m = \\x1B[2J\\x1B]0;owned\\x07\\u202Eevil\\x9B1m end\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("file\\x1B[31m:0 fn\\xC2\\x9B31m\\xFF: from elsewhere\n"), std::string::npos) << out;
+}
+
 TEST_F(TraceViewer, SecondViewerIsRefused)
 {
     Viewer first;
