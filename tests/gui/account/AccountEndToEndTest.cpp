@@ -195,12 +195,9 @@ public:
         Type(password);
         PressLogin();
     }
-    // From the password box to the ログイン button and press it. The empty
-    // spacer and bottom-left panels of the frame each take a Tab stop first.
+    // From the password box to the ログイン button, one Tab on, and press it.
     static void PressLogin()
     {
-        Key("Tab");
-        Key("Tab");
         Key("Tab");
         Key("space");
     }
@@ -285,9 +282,9 @@ TEST_F(AccountEndToEnd, LoginDialogsAccountLinkThroughTheManagerSite)
     const std::string login = session.Go(site);
     ASSERT_FALSE(login.empty()) << "the login dialog did not appear";
     Xdo({"windowfocus", "--sync", login});
-    // From the user ID box: the password box, the spacer panel, the password
-    // change link, the account link.
-    for (int i = 0; i < 4; ++i) Key("Tab");
+    // From the user ID box: the password box, ログイン, ユーザIDを保存, the
+    // password change link, the account link.
+    for (int i = 0; i < 5; ++i) Key("Tab");
     const std::vector<std::string> before = session.client().Windows();
     Key("Return");
     const std::string dialog = session.client().WindowBeyond(before);

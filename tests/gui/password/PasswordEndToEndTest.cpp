@@ -91,11 +91,12 @@ protected:
         Xdo({"key", "Return"});
         for (int i = 0; i < 50 && client.Windows().size() >= before.size() + 1; ++i) usleep(100000);
     }
-    // Replaces the new password and its confirmation, the focus being in the confirmation.
+    // Replaces the new password and its confirmation, the focus being in the
+    // new password, where a refusal of it puts the focus back.
     void RetypeNewPassword(const std::string& dialog, const std::string& password)
     {
         Xdo({"windowfocus", "--sync", dialog});
-        Xdo({"key", "shift+Tab", "ctrl+a"});
+        Xdo({"key", "ctrl+a"});
         Xdo({"type", "--delay", "5", password});
         Xdo({"key", "Tab", "ctrl+a"});
         Xdo({"type", "--delay", "5", password});
@@ -154,6 +155,7 @@ TEST_F(PasswordEndToEnd, ChangeUnderThePolicyThenTheNextLogonNeedsTheNewPassword
         {"abcdefg!", "パスワードに、数字は 1 文字以上必要です。"},
         {"abcdefg1", "パスワードに、記号は 1 文字以上必要です。"},
     };
+    Xdo({"key", "shift+Tab"});
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.password);
         RetypeNewPassword(dialog, r.password);

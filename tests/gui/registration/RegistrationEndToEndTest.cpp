@@ -107,9 +107,9 @@ TEST_F(RegistrationEndToEnd, FirstUseThroughTheWizardThenADirectLogon)
     {
         ClientProcess client;
         ASSERT_FALSE(OpenAddress(client, service->baseUrl() + "/site/gateway").empty()) << "no login dialog";
-        // From the user ID field past the password field, one stop between the
-        // fields and the links, and the three links above it to the initial-setting link.
-        for (int i = 0; i < 6; ++i) Key("Tab");
+        // From the user ID field past the password field, ログイン, ユーザIDを保存
+        // and the three links above it to the initial-setting link.
+        for (int i = 0; i < 7; ++i) Key("Tab");
         Key("Return");
         ASSERT_FALSE(Next(client).empty()) << "no number page";
         Type(number);  // the boxes hand the focus on by themselves
