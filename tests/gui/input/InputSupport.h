@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/uiaction.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <functional>
@@ -41,6 +42,12 @@ inline int ShowAndPress(wxDialog& dialog, wxWindow* focus, int key, const std::f
         if (before) before();
         focus->SetFocus();
         Settle();
+        // A key sent before the dialog holds the X focus goes to whatever
+        // window had it; on a loaded machine the focus takes its time.
+        WaitFor([focus] {
+            wxWindow* now = wxWindow::FindFocus();
+            return now != nullptr && wxGetTopLevelParent(now) == wxGetTopLevelParent(focus);
+        });
         wxUIActionSimulator sim;
         sim.Char(key);
         WaitFor([&] { return !dialog.IsModal(); });
