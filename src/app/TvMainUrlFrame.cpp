@@ -47,12 +47,17 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
 
     SetIcon(LoadAppIcon());
 
-    GetTvProgSettings(1);
+    const TvProgSettings& settings = GetTvProgSettings(1);
+    // The list waits until the window is up: GTK builds a menu row for every
+    // item, time that grows with the favourites and that nobody needs before
+    // the drop-down opens. The box shows its first item at once.
+    CallAfter(&TvMainUrlFrame::FillListAtStart);
     // Told once the window is up, so the box stands over it.
     if (IsTvProgSettingsFileProtected()) CallAfter(&TvMainUrlFrame::NoticeUnsavedSettings);
-    int count = UpdateUrlList();
-    TV_TRACE("  count = %d", count);
-    if (count > 0) m_bcbUrl->SetSelection(0);
+    if (!settings.favorites.empty())
+        m_bcbUrl->ChangeValue(settings.favorites.front());
+    else if (!settings.histories.empty())
+        m_bcbUrl->ChangeValue(settings.histories.front());
 
     wxCommandEvent textEvent(wxEVT_TEXT, m_bcbUrl->GetId());
     m_bcbUrlOnText(textEvent);
@@ -76,8 +81,18 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
     Bind(wxEVT_CHAR_HOOK, &TvMainUrlFrame::OnMenuKey, this);
 }
 
+void TvMainUrlFrame::FillListAtStart()
+{
+    if (listFilled_) return;
+    const wxString text = m_bcbUrl->GetValue();
+    const int count = UpdateUrlList();
+    TV_TRACE("  count = %d", count);
+    if (count > 0 && m_bcbUrl->GetString(0) == text) m_bcbUrl->SetSelection(0);
+}
+
 int TvMainUrlFrame::UpdateUrlList()
 {
+    listFilled_ = true;
     const TvProgSettings& settings = GetTvProgSettings(0);
     wxString text = m_bcbUrl->GetValue();
     TV_TRACE("text = %s", text);

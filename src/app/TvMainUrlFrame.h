@@ -12,7 +12,8 @@ namespace Tolvane {
 class TvMainUrlFrame : public TvMainUrlFrameDef {
 public:
     /// Builds and scales the window, sets its icon, reads the settings file and
-    /// fills the address list (the first item goes into the box).
+    /// puts the first favourite (else the latest address) into the box. The
+    /// drop-down list is filled once the event loop runs, after the window shows.
     explicit TvMainUrlFrame(wxWindow* parent);
 
     /// Rebuilds the drop-down list from the settings record (favourites, then
@@ -61,6 +62,9 @@ private:
     /// Tells the user once that the settings file could not be read and is
     /// therefore left alone: changes of this run are not saved.
     void NoticeUnsavedSettings();
+    /// The start's list, unless a change has filled it already; the first item
+    /// is chosen as long as the box still shows it.
+    void FillListAtStart();
     /// Shows the filled or outline star for m_isFavorite.
     void UpdateFavoriteButton();
     /// Opens the menu under the menu button, where a keyboard user looks for it.
@@ -69,6 +73,8 @@ private:
     void OnMenuKey(wxKeyEvent& event);
 
     bool m_isFavorite = false;
+    /// The drop-down list has been filled from the settings record.
+    bool listFilled_ = false;
     /// A transition started by go or Enter is running.
     bool goRunning_ = false;
     /// The menu button was last pressed with the mouse (not from the keyboard).

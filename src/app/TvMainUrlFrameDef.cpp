@@ -5,6 +5,29 @@
 
 namespace Tolvane {
 
+namespace {
+
+// The address box stretches with the window, so its wanted width must not
+// follow its rows: wx measures every row's text for it (hundreds of
+// addresses, time that grows with the list) and one long favourite would make
+// the window wider than the screen. Its height is GTK's own, as before.
+class AddressBox : public wxBitmapComboBox {
+public:
+    using wxBitmapComboBox::wxBitmapComboBox;
+
+protected:
+    wxSize DoGetBestSize() const override
+    {
+        // What wx gives a box without rows: 80 pixels of text.
+        wxSize best = GetSizeFromTextSize(80);
+        const int taller = GetBitmapSize().y - GetCharHeight();
+        if (taller > 0) best.y += taller;
+        return best;
+    }
+};
+
+}  // namespace
+
 TvMainUrlFrameDef::TvMainUrlFrameDef(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                                      const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style)
@@ -17,8 +40,8 @@ TvMainUrlFrameDef::TvMainUrlFrameDef(wxWindow* parent, wxWindowID id, const wxSt
     grid->SetFlexibleDirection(wxBOTH);
     grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
 
-    m_bcbUrl = new wxBitmapComboBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                                    wxTE_PROCESS_ENTER);
+    m_bcbUrl = new AddressBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                              wxTE_PROCESS_ENTER);
     grid->Add(m_bcbUrl, 0, wxBOTTOM | wxEXPAND | wxLEFT | wxTOP, 5);
 
     m_btnFavorite = new wxBitmapButton(this, wxID_ANY, GetPicture(Picture::StarOutline));

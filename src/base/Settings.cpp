@@ -75,6 +75,23 @@ void AddLine(wxString& text, const wxChar* key, const wxString& value)
     text << key << wxT('=') << value << wxT("\r\n");
 }
 
+// Pieces of a list line between single marks, as SplitString makes them. The
+// list gets its room first: a wxString is copied, not moved, when the list
+// grows, and a favourites line can hold ten thousand pieces.
+int SplitPieces(std::wstring_view chars, wchar_t mark, StringList& list)
+{
+    if (chars.empty()) return 0;
+    const size_t pieces = static_cast<size_t>(std::count(chars.begin(), chars.end(), mark)) + 1;
+    list.reserve(list.size() + pieces);
+    size_t pieceStart = 0;
+    for (size_t i = chars.find(mark); i != std::wstring_view::npos; i = chars.find(mark, i + 1)) {
+        list.emplace_back(chars.data() + pieceStart, i - pieceStart);
+        pieceStart = i + 1;
+    }
+    list.emplace_back(chars.data() + pieceStart, chars.size() - pieceStart);
+    return static_cast<int>(pieces);
+}
+
 bool ParseBool(const wxString& value) { return value.Lower() == wxT("true"); }
 
 wxString BoolText(bool b) { return b ? wxT("true") : wxT("false"); }
@@ -113,43 +130,53 @@ TvProgSettings& GetTvProgSettings(int mode)
 bool ParseTvProgSettings(const std::string& bytes, TvProgSettings& s)
 {
     DecodedSettingsText decoded = DecodeSettingsText(bytes);
-    const wxString& text = decoded.text;
+    // Lines are looked at in place: the favourites line alone can be hundreds
+    // of kilobytes, read before the main window shows.
+    const std::wstring_view text(decoded.text.wx_str(), decoded.text.length());
     size_t start = 0;
     const size_t n = text.length();
     while (start < n) {
-        size_t end = start;
-        while (end < n && text[end] != wxT('\r') && text[end] != wxT('\n')) ++end;
-        wxString line = text.Mid(start, end - start);
-        if (end < n && text[end] == wxT('\r') && end + 1 < n && text[end + 1] == wxT('\n'))
+        // Two library searches rather than a character-by-character one.
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring_view::npos) end = n;
+        end = std::min(end, text.substr(0, end).find(L'\r', start));
+        const std::wstring_view line = text.substr(start, end - start);
+        if (end < n && text[end] == L'\r' && end + 1 < n && text[end + 1] == L'\n')
             start = end + 2;
         else
             start = end + 1;
 
-        wxString v;
-        if (line.StartsWith(wxT("Favorites="), &v)) {
-            SplitString(v, wxT("|"), s.favorites);
-        } else if (line.StartsWith(wxT("Histories="), &v)) {
-            SplitString(v, wxT("|"), s.histories);
-        } else if (line.StartsWith(wxT("DefaultBrowserPath="), &v)) {
-            if (FileExists(v)) s.defaultBrowserPath = v;
-        } else if (line.StartsWith(wxT("SaveUserInfo="), &v)) {
-            s.saveUserInfo = ParseBool(v);
-        } else if (line.StartsWith(wxT("DefaultUserId="), &v)) {
-            if (!v.empty()) s.defaultUserId = v;
-        } else if (line.StartsWith(wxT("UseProxySettings="), &v)) {
-            s.useProxySettings = ParseBool(v);
-        } else if (line.StartsWith(wxT("HttpProxyAddress="), &v)) {
-            if (!v.empty()) s.httpProxyAddress = v;
-        } else if (line.StartsWith(wxT("HttpProxyPort="), &v)) {
-            if (!v.empty()) s.httpProxyPort = v;
-        } else if (line.StartsWith(wxT("HttpsProxyAddress="), &v)) {
-            if (!v.empty()) s.httpsProxyAddress = v;
-        } else if (line.StartsWith(wxT("HttpsProxyPort="), &v)) {
-            if (!v.empty()) s.httpsProxyPort = v;
-        } else if (line.StartsWith(wxT("UseSameProxyAddress="), &v)) {
-            s.useSameProxyAddress = ParseBool(v);
-        } else if (line.StartsWith(wxT("ExcludeAddress="), &v)) {
-            SplitString(v, wxT(";"), s.excludeAddress);
+        std::wstring_view rest;
+        auto key = [&line, &rest](std::wstring_view name) {
+            if (line.substr(0, name.size()) != name) return false;
+            rest = line.substr(name.size());
+            return true;
+        };
+        auto value = [&rest] { return wxString(rest.data(), rest.size()); };
+        if (key(L"Favorites=")) {
+            SplitPieces(rest, L'|', s.favorites);
+        } else if (key(L"Histories=")) {
+            SplitPieces(rest, L'|', s.histories);
+        } else if (key(L"DefaultBrowserPath=")) {
+            if (FileExists(value())) s.defaultBrowserPath = value();
+        } else if (key(L"SaveUserInfo=")) {
+            s.saveUserInfo = ParseBool(value());
+        } else if (key(L"DefaultUserId=")) {
+            if (!rest.empty()) s.defaultUserId = value();
+        } else if (key(L"UseProxySettings=")) {
+            s.useProxySettings = ParseBool(value());
+        } else if (key(L"HttpProxyAddress=")) {
+            if (!rest.empty()) s.httpProxyAddress = value();
+        } else if (key(L"HttpProxyPort=")) {
+            if (!rest.empty()) s.httpProxyPort = value();
+        } else if (key(L"HttpsProxyAddress=")) {
+            if (!rest.empty()) s.httpsProxyAddress = value();
+        } else if (key(L"HttpsProxyPort=")) {
+            if (!rest.empty()) s.httpsProxyPort = value();
+        } else if (key(L"UseSameProxyAddress=")) {
+            s.useSameProxyAddress = ParseBool(value());
+        } else if (key(L"ExcludeAddress=")) {
+            SplitPieces(rest, L';', s.excludeAddress);
         }
     }
     return decoded.complete;
@@ -271,16 +298,12 @@ void AddToHistory(TvProgSettings& s, const wxString& url)
 int SplitString(const wxString& text, const wxString& delimiters, StringList& list)
 {
     if (text.empty()) return 0;
-    // On the characters themselves: the favourites line of a long list is
-    // split before the main window shows.
     const std::wstring_view chars(text.wx_str(), text.length());
     const std::wstring marks = delimiters.ToStdWstring();
-    auto nextMark = [&chars, &marks](size_t from) {
-        return marks.size() == 1 ? chars.find(marks[0], from) : chars.find_first_of(marks, from);
-    };
+    if (marks.size() == 1) return SplitPieces(chars, marks[0], list);
     int count = 0;
     size_t pieceStart = 0;
-    for (size_t i = nextMark(0); i != std::wstring_view::npos; i = nextMark(i + 1)) {
+    for (size_t i = chars.find_first_of(marks); i != std::wstring_view::npos; i = chars.find_first_of(marks, i + 1)) {
         list.emplace_back(chars.data() + pieceStart, i - pieceStart);
         ++count;
         pieceStart = i + 1;

@@ -5,6 +5,7 @@
 #include <wx/strconv.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,22 @@ namespace Tolvane {
 namespace {
 
 const wxUniChar kReplacement(0xFFFD);
+
+// Bytes below 0x80 from p on, eight at a time: settings files are mostly
+// addresses, and the byte-by-byte checks below cost several times as much.
+size_t AsciiRun(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char* q = p;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    while (end - q >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, q, sizeof word);
+        if ((word & kHighBits) != 0) break;
+        q += 8;
+    }
+    while (q < end && *q < 0x80) ++q;
+    return static_cast<size_t>(q - p);
+}
 
 bool IsSurrogate(wxUint32 cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 
@@ -65,7 +82,9 @@ void AppendUtf8(const unsigned char* p, const unsigned char* end, wxString& out,
             chars.clear();
         }
         if (*p < 0x80) {
-            chars.push_back(static_cast<wchar_t>(*p++));
+            const size_t run = AsciiRun(p, p + std::min(static_cast<size_t>(end - p), kBlock));
+            chars.append(p, p + run);
+            p += run;
             continue;
         }
         wxUint32 cp = 0;
@@ -80,6 +99,14 @@ void AppendUtf8(const unsigned char* p, const unsigned char* end, wxString& out,
         }
     }
     out.append(chars.data(), chars.size());
+}
+
+const unsigned char* LineEnd(const unsigned char* p, const unsigned char* end)
+{
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const unsigned char* stop = lf != nullptr ? static_cast<const unsigned char*>(lf) : end;
+    const void* cr = std::memchr(p, '\r', static_cast<size_t>(stop - p));
+    return cr != nullptr ? static_cast<const unsigned char*>(cr) : stop;
 }
 
 // The ANSI code page; false when some byte of the line forms no character.
@@ -106,8 +133,7 @@ bool AppendAnsi(const char* p, const char* end, wxString& out)
 void DecodeLines(const unsigned char* p, const unsigned char* end, DecodedSettingsText& out)
 {
     while (p < end) {
-        const unsigned char* stop = p;
-        while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+        const unsigned char* stop = LineEnd(p, end);
         const char* s = reinterpret_cast<const char*>(p);
         const size_t n = static_cast<size_t>(stop - p);
         if (IsValidUtf8(s, n)) {
@@ -176,6 +202,8 @@ bool IsValidUtf8(const char* data, size_t length)
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     const unsigned char* end = p + length;
     while (p < end) {
+        p += AsciiRun(p, end);
+        if (p == end) break;
         wxUint32 cp = 0;
         size_t n = Utf8Sequence(p, end, cp);
         if (n == 0) return false;

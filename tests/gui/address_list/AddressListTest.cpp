@@ -17,7 +17,12 @@ namespace {
 
 class Probe : public TvMainUrlFrame {
 public:
-    Probe() : TvMainUrlFrame(nullptr) { Show(); }
+    // The event loop turns once, as after the real start, so the list is filled.
+    Probe() : TvMainUrlFrame(nullptr)
+    {
+        Show();
+        wxTheApp->ProcessPendingEvents();
+    }
     using TvMainUrlFrame::m_bcbUrl;
     using TvMainUrlFrame::m_btnFavorite;
 

@@ -69,9 +69,14 @@ public:
 };
 
 // A frame built after the settings file was written, destroyed at the end.
+// The event loop turns once, as after the real start, so the list is filled.
 struct FrameHolder {
     Probe* frame;
-    FrameHolder() : frame(new Probe()) { frame->Show(); }
+    FrameHolder() : frame(new Probe())
+    {
+        frame->Show();
+        wxTheApp->ProcessPendingEvents();
+    }
     ~FrameHolder() { frame->Destroy(); wxTheApp->ProcessIdle(); }
     Probe* operator->() { return frame; }
 };
@@ -159,6 +164,62 @@ TEST_F(MainWindow, StartsWithTheFirstListedAddress)
         // Starting writes nothing.
         EXPECT_EQ(FileThere(appData.settingsFile()), c.seed);
     }
+}
+
+// The box shows its first address as soon as the window is built; the list
+// follows once the loop turns and leaves alone what the user did before it.
+TEST_F(MainWindow, TheListFollowsTheWindowAndKeepsWhatChangedBefore)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Probe&)> before;
+        std::vector<const wchar_t*> items;
+        const wchar_t* text;
+        int selection;
+    };
+    const Case cases[] = {
+        {"nothing done: the first item is chosen", [](Probe&) {},
+         {L"https://fav.example/", L"https://recent.example/"}, L"https://fav.example/", 0},
+        {"typed over: the text stays and nothing is chosen", [](Probe& f) { f.Type(wxT("https://typed.example/")); },
+         {L"https://fav.example/", L"https://recent.example/"}, L"https://typed.example/", wxNOT_FOUND},
+        {"starred: the star's list stands",
+         [](Probe& f) {
+             f.Type(wxT("https://new.example/"));
+             f.Click(f.m_btnFavorite);
+         },
+         {L"https://new.example/", L"https://fav.example/", L"https://recent.example/"}, L"https://new.example/",
+         wxNOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seed("https://fav.example/", "https://recent.example/");
+        Probe* frame = new Probe();
+        frame->Show();
+        EXPECT_EQ(frame->Text(), wxT("https://fav.example/"));
+        EXPECT_TRUE(frame->ShowsFilledStar());
+        c.before(*frame);
+        wxTheApp->ProcessPendingEvents();
+        std::vector<wxString> expected(c.items.begin(), c.items.end());
+        EXPECT_EQ(frame->Items(), expected);
+        EXPECT_EQ(frame->Text(), c.text);
+        EXPECT_EQ(frame->m_bcbUrl->GetSelection(), c.selection);
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+// The box stretches with the window: a long address in the list must not make
+// the window (or its least size) wider than it was designed, let alone the screen.
+TEST_F(MainWindow, ALongAddressKeepsTheWindowItsWidth)
+{
+    const std::string longAddress = "https://long.example/" + std::string(400, 'a');
+    Seed(longAddress, "https://recent.example/|" + longAddress);
+    FrameHolder frame;
+    wxTheApp->ProcessIdle();
+    ASSERT_EQ(frame->Items().size(), 3u);
+    EXPECT_EQ(frame->GetClientSize().x, 581);
+    EXPECT_LT(frame->GetMinClientSize().x, 581);
+    EXPECT_LE(frame->GetSizer()->GetMinSize().x, 581);
 }
 
 TEST_F(MainWindow, LayoutTitleAndLimit)

@@ -55,6 +55,14 @@ TEST(SettingsDecode, Table)
         {"UTF-16 LE of odd length", B("\xFF\xFE\x41\x00\x42"), "A" + bad, false},
         {"UTF-32 BE beyond Unicode", B("\x00\x00\xFE\xFF\x00\x11\x00\x00\x00\x00\x00\x41"), bad + "A", false},
         {"UTF-32 LE with a short tail", B("\xFF\xFE\x00\x00\x41\x00\x00\x00\x42\x00"), "A" + bad, false},
+        // Plain text is taken eight bytes and thousands of characters at a
+        // time: characters straddling those steps decode as any other.
+        {"a character across an eight-byte step", "A=12345" + ni + "b", "A=12345" + ni + "b", true},
+        {"a bad byte ending an eight-byte step", "A=123456\x80\r\nB=x", "A=123456" + bad + "\r\nB=x", false},
+        {"a character across a block of a long line", "A=" + std::string(4093, 'a') + ni + std::string(9000, 'b'),
+         "A=" + std::string(4093, 'a') + ni + std::string(9000, 'b'), true},
+        {"UTF-8 mark, a bad byte after a long plain run", "\xEF\xBB\xBF" + std::string(8191, 'a') + "\xFF" + "c",
+         std::string(8191, 'a') + bad + "c", false},
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,4 +80,7 @@ TEST(SettingsDecode, Utf8Validity)
     EXPECT_FALSE(IsValidUtf8("\xC0\xAF", 2));           // overlong "/"
     EXPECT_FALSE(IsValidUtf8("\xE6\x97", 2));           // cut short
     EXPECT_FALSE(IsValidUtf8("\x97", 1));               // continuation alone
+    EXPECT_FALSE(IsValidUtf8("abcdefghijklmno\x97", 16));  // after two plain words
+    EXPECT_TRUE(IsValidUtf8("abcdefg\xE6\x97\xA5hijklmn", 17));  // across a word's end
+    EXPECT_FALSE(IsValidUtf8("abcdefg\xE6\x97", 9));         // cut short after a word
 }
