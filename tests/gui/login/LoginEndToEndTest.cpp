@@ -31,6 +31,12 @@
 using namespace Tolvane;
 using namespace Tolvane::Testing;
 
+namespace {
+
+std::string Maps(pid_t pid) { return ReadFile("/proc/" + std::to_string(pid) + "/maps"); }
+
+}  // namespace
+
 TEST(LoginEndToEnd, TypedAddressToBrowserAtTheHandBack)
 {
     ScopedNoEnvironmentProxy noProxy;
@@ -84,6 +90,9 @@ TEST(LoginEndToEnd, TypedAddressToBrowserAtTheHandBack)
         ClientProcess client;
         const std::string main = client.NewWindow({});
         ASSERT_FALSE(main.empty()) << "the main window did not appear";
+        // The ciphers (and Crypto++ with them) wait for the logon that needs them.
+        EXPECT_FALSE(Maps(client.pid()).find("libcrypto++") != std::string::npos) << "loaded at start";
+        EXPECT_FALSE(Maps(client.pid()).find("tolvane-ciphers") != std::string::npos) << "loaded at start";
         Xdo({"windowfocus", "--sync", main});
         Xdo({"key", "--clearmodifiers", "ctrl+a"});
         Xdo({"type", "--delay", "5", base + c.site});

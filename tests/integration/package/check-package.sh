@@ -43,6 +43,8 @@ for deb; do
   # The HTTP library is loaded on first use, not linked: only the declared dependency brings it.
   if [ "$(dpkg-deb --field "$deb" Package)" = tolvane-standalone-client ]; then
     dpkg-deb --field "$deb" Depends | grep -q 'libcurl4 ' || fail "the client does not depend on libcurl4"
+    # Crypto++ comes with the cipher module the client loads on first use.
+    dpkg-deb --field "$deb" Depends | grep -q 'libcrypto++8' || fail "the client does not depend on Crypto++"
   fi
   dpkg-deb -x "$deb" "$root"
 done
@@ -54,6 +56,8 @@ for f in "$client" "$root/usr/bin/tolvane-trace" "$service" "$root/usr/libexec/$
   [ -x "$f" ] || fail "missing $f"
 done
 [ ! -e "$root/usr/bin/wmic" ] || fail "wmic is on the shared PATH"
+[ -f "$root/usr/libexec/$pkg/tolvane-ciphers.so" ] || fail "no cipher module beside the helpers"
+! readelf -d "$client" | grep -q 'libcrypto++' || fail "the client loads Crypto++ at start"
 for size in 16 22 24 32 48 64 128 256; do
   [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/$pkg.png" ] || fail "no ${size}px icon"
 done
