@@ -80,11 +80,15 @@ for _ in $(seq "$runs"); do
 done
 
 mt=$(cut -d' ' -f1 "$work/minimal" | median); mm=$(cut -d' ' -f2 "$work/minimal" | median)
-printf '%-26s %12s %12s %12s\n' "" "shown (ms)" "VmHWM (kB)" "ratio"
+printf '%-26s %12s %12s %12s %12s\n' "" "shown (ms)" "VmHWM (kB)" "ratio" "paired"
 for n in $counts; do
   ct=$(cut -d' ' -f1 "$work/client$n" | median); cm=$(cut -d' ' -f2 "$work/client$n" | median)
-  awk -v name="client, $n favourites" -v ct="$ct" -v mt="$mt" -v cm="$cm" -v mm="$mm" \
-    'BEGIN { printf "%-26s %12s %12s %6.2f %5.2f\n", name, ct, cm, ct/mt, cm/mm }'
+  # The machine's speed drifts between rounds: each round's client run is also
+  # set against the minimal frame of the same round, and those ratios' median shown.
+  paired=$(paste -d' ' "$work/client$n" "$work/minimal" | awk '{print $1/$3}' | median)
+  awk -v name="client, $n favourites" -v ct="$ct" -v mt="$mt" -v cm="$cm" -v mm="$mm" -v pr="$paired" \
+    'BEGIN { printf "%-26s %12s %12s %6.2f %5.2f %12.2f\n", name, ct, cm, ct/mt, cm/mm, pr }'
 done
 printf '%-26s %12s %12s\n' "minimal frame" "$mt" "$mm"
-echo "(median of $runs runs each; ratio = time and memory against the minimal frame; aim <= 1.30 with 10 favourites)"
+echo "(median of $runs runs each; ratio = time and memory against the minimal frame, paired = median of"
+echo " each round's time ratio; aims: <= 1.15 time and <= 1.25 memory with 10 favourites, <= 1.3 time with 10 000)"

@@ -60,5 +60,7 @@ int main(int argc, char** argv)
         return 2;
     }
     Tolvane::g_startAddress = request.address;
+    // The fonts are read on the second processor while the toolkit starts.
+    Tolvane::Platform::PrepareFontsAside();
     return wxEntry(argc, argv);
 }

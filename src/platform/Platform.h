@@ -85,6 +85,12 @@ constexpr bool kProgramsEndInExe = false;
 /// first window does not wait for it.
 void UseJapaneseLabels(bool catalogueWhenIdle = false);
 
+/// Starts reading the system's font configuration on a thread of its own, to
+/// run while the toolkit starts up: the first text measured (laying out the
+/// main window) waits for it otherwise. Does nothing where the font library
+/// is not among the loaded ones.
+void PrepareFontsAside();
+
 /// Lets a message box's label wrap between any two characters within `widest`
 /// pixels (Japanese has no spaces to break at) and be selected for copying.
 void PrepareMessageLabel(wxStaticText* label, int widest);
