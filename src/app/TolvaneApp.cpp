@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/GuardedApp.h"
 #include "app/TvMainUrlFrame.h"
+#include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/TvDownloadDialogs.h"
 #include "platform/Platform.h"
@@ -29,6 +30,12 @@ public:
         // The toolkit's catalogue first thing once the loop runs, before any
         // message the window may have queued.
         Platform::UseJapaneseLabels(true);
+        // While the main window is built, which takes the toolkit's theme and
+        // widgets a while, the fonts and the settings file are read beside it
+        // (after the language settings above: no thread may run while the
+        // environment or the locale change).
+        Platform::PrepareFontsAside();
+        ReadTvProgSettingsAside();
         InstallVersionCheck();
         auto* frame = new TvMainUrlFrame(nullptr);
         frame->Show();
@@ -60,7 +67,5 @@ int main(int argc, char** argv)
         return 2;
     }
     Tolvane::g_startAddress = request.address;
-    // The fonts are read on the second processor while the toolkit starts.
-    Tolvane::Platform::PrepareFontsAside();
     return wxEntry(argc, argv);
 }

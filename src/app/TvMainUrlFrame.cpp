@@ -47,7 +47,7 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
 
     SetIcon(LoadAppIcon());
 
-    const TvProgSettings& settings = GetTvProgSettings(1);
+    const TvProgSettings& settings = TakeFirstTvProgSettings();
     // The list waits until the window is up: GTK builds a menu row for every
     // item, time that grows with the favourites and that nobody needs before
     // the drop-down opens. The box shows its first item at once.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -117,6 +119,45 @@ wxString GetTvProgSettingsFilePath()
     wxString folder = GetLocalAppDataPath();
     if (folder.empty()) return wxString();
     return folder + Platform::kPathSeparator + kSettingsFileName;
+}
+
+namespace {
+
+// The first reading, when it runs beside the start-up. Joined at the latest
+// when the program ends, so the thread never outlives the record.
+struct AsideReading {
+    std::thread thread;
+    ~AsideReading()
+    {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+AsideReading& Aside()
+{
+    static AsideReading aside;
+    return aside;
+}
+
+}  // namespace
+
+void ReadTvProgSettingsAside()
+{
+    AsideReading& aside = Aside();
+    if (aside.thread.joinable()) return;
+    try {
+        aside.thread = std::thread([] { GetTvProgSettings(1); });
+    } catch (const std::system_error&) {
+        // No thread to spare: TakeFirstTvProgSettings reads the file itself.
+    }
+}
+
+TvProgSettings& TakeFirstTvProgSettings()
+{
+    AsideReading& aside = Aside();
+    if (!aside.thread.joinable()) return GetTvProgSettings(1);
+    aside.thread.join();
+    return GetTvProgSettings(0);
 }
 
 TvProgSettings& GetTvProgSettings(int mode)

@@ -35,6 +35,15 @@ wxString GetTvProgSettingsFilePath();
 /// (keeping changes a failed save left pending).
 TvProgSettings& GetTvProgSettings(int mode);
 
+/// Starts the first reading of the file (GetTvProgSettings with mode 1) on a
+/// thread of its own, to run while the main window is being built: a long
+/// favourites list then costs the start nothing. Nothing may touch the record
+/// until TakeFirstTvProgSettings has returned.
+void ReadTvProgSettingsAside();
+/// The record once the reading ReadTvProgSettingsAside started is done; without
+/// one, GetTvProgSettings with mode 1.
+TvProgSettings& TakeFirstTvProgSettings();
+
 /// Reads the file into the record. False only when there is no settings folder.
 bool ReadTvProgSettings(TvProgSettings& settings);
 

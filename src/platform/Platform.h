@@ -86,9 +86,9 @@ constexpr bool kProgramsEndInExe = false;
 void UseJapaneseLabels(bool catalogueWhenIdle = false);
 
 /// Starts reading the system's font configuration on a thread of its own, to
-/// run while the toolkit starts up: the first text measured (laying out the
-/// main window) waits for it otherwise. Does nothing where the font library
-/// is not among the loaded ones.
+/// run while the main window is built: the first text measured for its layout
+/// waits for it otherwise. Does nothing where the font library is not among
+/// the loaded ones. Not while the environment or the locale may change.
 void PrepareFontsAside();
 
 /// Lets a message box's label wrap between any two characters within `widest`

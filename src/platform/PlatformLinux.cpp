@@ -23,11 +23,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 #include <thread>
 
 #include <dlfcn.h>
+#include <libintl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -256,6 +258,9 @@ long long MonotonicMs()
 }
 
 struct TraceChannel {
+    // Records come from more than one thread (the settings file is first read
+    // beside the toolkit's start-up).
+    std::mutex lock;
     TraceSocket sock;
     std::string lastRuntime, lastTmp;
     bool prepared = false;
@@ -288,6 +293,7 @@ TraceChannel& Channel()
 bool TraceListening()
 {
     TraceChannel& c = Channel();
+    std::lock_guard<std::mutex> hold(c.lock);
     c.FollowEnvironment();
     if (!c.sock.usable) return false;
     if (c.sock.connected) return true;
@@ -300,6 +306,7 @@ bool TraceListening()
 void TraceSend(const TraceRecord& record)
 {
     TraceChannel& c = Channel();
+    std::lock_guard<std::mutex> hold(c.lock);
     c.FollowEnvironment();
     if (!c.sock.usable) return;
     std::string datagram = EncodeTraceRecord(record);
@@ -501,6 +508,11 @@ void UseJapaneseLabels(bool catalogueWhenIdle)
     const char* messages = std::setlocale(LC_MESSAGES, nullptr);
     if (messages == nullptr || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
         std::setlocale(LC_MESSAGES, "C.UTF-8");
+    // GTK translates the names and descriptions of its widgets' properties
+    // (for interface designers, never shown to a user) as each kind of widget
+    // is first made: the Japanese catalogue of them would be read into memory
+    // for nothing. Pointed at a folder without catalogues, they stay English.
+    bindtextdomain("gtk30-properties", "/nonexistent");
 }
 
 void PrepareMessageLabel(wxStaticText* label, int widest)
