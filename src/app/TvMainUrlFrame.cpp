@@ -88,6 +88,9 @@ void TvMainUrlFrame::FillListAtStart()
     const int count = UpdateUrlList();
     TV_TRACE("  count = %d", count);
     if (count > 0 && m_bcbUrl->GetString(0) == text) m_bcbUrl->SetSelection(0);
+    // The first picture in the list makes the box want room for it: the
+    // window's least size follows (see KeepContentWhole).
+    SendSizeEvent();
 }
 
 int TvMainUrlFrame::UpdateUrlList()

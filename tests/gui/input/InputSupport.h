@@ -49,6 +49,11 @@ inline int ShowAndPress(wxDialog& dialog, wxWindow* focus, int key, const std::f
             return now != nullptr && wxGetTopLevelParent(now) == wxGetTopLevelParent(focus);
         });
         wxUIActionSimulator sim;
+        // Without a window manager the X server gives the keys to the window
+        // under the pointer, wherever an earlier test left it.
+        const wxRect area = focus->GetScreenRect();
+        sim.MouseMove(area.GetPosition() + wxPoint(area.width / 2, area.height / 2));
+        Settle();
         sim.Char(key);
         WaitFor([&] { return !dialog.IsModal(); });
         if (dialog.IsModal()) dialog.EndModal(kStillOpen);
