@@ -1,8 +1,9 @@
-// Application entry: reads the command line, registers the image readers and
+// Application entry: reads the command line, registers the picture readers and
 // shows the main window.
 #include "app/CommandLine.h"
 #include "app/GuardedApp.h"
 #include "app/TvMainUrlFrame.h"
+#include "base/Resources.h"
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/TvDownloadDialogs.h"
@@ -26,7 +27,7 @@ public:
     bool OnInit() override
     {
         TV_TRACE("OnInit");
-        wxInitAllImageHandlers();
+        AddPictureReaders();
         // The toolkit's catalogue first thing once the loop runs, before any
         // message the window may have queued.
         Platform::UseJapaneseLabels(true);

@@ -2,7 +2,9 @@
 
 #include "base/Trace.h"
 
+#include <wx/imaggif.h>
 #include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/mstream.h>
 
 #include <cstring>
@@ -32,6 +34,15 @@ bool GetResourceData(const char* name, const unsigned char** data, std::size_t* 
     return false;
 }
 
+void AddPictureReaders()
+{
+    // Only the formats of the pictures built in: the other readers wx has
+    // (TIFF, JPEG, ...) would each be set up, and their libraries touched, at
+    // every start for pictures the client never reads.
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_GIF) == nullptr) wxImage::AddHandler(new wxGIFHandler);
+}
+
 wxBitmap LoadResourceBitmap(const char* name)
 {
     const unsigned char* data = nullptr;
@@ -40,7 +51,7 @@ wxBitmap LoadResourceBitmap(const char* name)
         TV_TRACE("unknown resource %s", TraceText(name));
         return wxBitmap();
     }
-    if (wxImage::GetHandlers().GetCount() < 2) wxInitAllImageHandlers();
+    AddPictureReaders();
     wxMemoryInputStream in(data, size);
     wxImage image(in, wxBITMAP_TYPE_ANY);
     if (!image.IsOk()) return wxBitmap();

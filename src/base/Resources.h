@@ -11,6 +11,9 @@ namespace Tolvane {
 /// The embedded bytes of a resource by file name ("res_go.png"); false when unknown.
 bool GetResourceData(const char* name, const unsigned char** data, std::size_t* size);
 
+/// Registers the readers of the formats the built-in pictures come in (PNG, GIF).
+void AddPictureReaders();
+
 /// Decodes an embedded PNG or GIF. An unknown name gives an invalid bitmap.
 wxBitmap LoadResourceBitmap(const char* name);
 

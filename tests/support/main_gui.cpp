@@ -2,8 +2,9 @@
 // (Xvfb under scripts/test); the tests run inside it on the interface thread.
 #include "support/GuiTestMain.h"
 
+#include "base/Resources.h"
+
 #include <wx/app.h>
-#include <wx/image.h>
 
 namespace {
 
@@ -11,7 +12,8 @@ class TestApp : public wxApp {
 public:
     bool OnInit() override
     {
-        wxInitAllImageHandlers();
+        // The picture readers the client registers, and no others.
+        Tolvane::AddPictureReaders();
         return true;
     }
 };
