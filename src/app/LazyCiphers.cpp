@@ -42,11 +42,13 @@ const Loaded& Module()
         if (handle == nullptr) {
             const char* why = dlerror();
             loaded.why = why != nullptr ? why : "dlopen";
-        } else if (auto entry = reinterpret_cast<decltype(&tolvane_cipher_table)>(dlsym(handle, kCipherTableSymbol));
-                   entry == nullptr || entry() == nullptr || entry()->version != kCipherTableVersion) {
-            loaded.why = "the module is not the one this client was built with";
         } else {
-            loaded.table = entry();
+            const auto entry = reinterpret_cast<decltype(&tolvane_cipher_table)>(dlsym(handle, kCipherTableSymbol));
+            const CipherTable* table = entry != nullptr ? entry() : nullptr;
+            if (table != nullptr && table->version == kCipherTableVersion)
+                loaded.table = table;
+            else
+                loaded.why = "the module is not the one this client was built with";
         }
         if (loaded.table != nullptr) return;
         TV_TRACE("Error: the cipher module %s could not be loaded: %s", wxString::FromUTF8(loaded.path.c_str()),

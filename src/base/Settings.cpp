@@ -77,16 +77,20 @@ void AddLine(wxString& text, const wxChar* key, const wxString& value)
     text << key << wxT('=') << value << wxT("\r\n");
 }
 
-// Pieces of a list line between single marks, as SplitString makes them. The
-// list gets its room first: a wxString is copied, not moved, when the list
-// grows, and a favourites line can hold ten thousand pieces.
-int SplitPieces(std::wstring_view chars, wchar_t mark, StringList& list)
+// Pieces of a list line between marks (any of the characters of `marks`), as
+// SplitString makes them. The list gets its room first: a wxString is copied,
+// not moved, when the list grows, and a favourites line can hold ten thousand
+// pieces.
+int SplitPieces(std::wstring_view chars, std::wstring_view marks, StringList& list)
 {
     if (chars.empty()) return 0;
-    const size_t pieces = static_cast<size_t>(std::count(chars.begin(), chars.end(), mark)) + 1;
+    const bool oneMark = marks.size() == 1;
+    auto isMark = [&](wchar_t c) { return oneMark ? c == marks[0] : marks.find(c) != std::wstring_view::npos; };
+    auto nextMark = [&](size_t from) { return oneMark ? chars.find(marks[0], from) : chars.find_first_of(marks, from); };
+    const size_t pieces = static_cast<size_t>(std::count_if(chars.begin(), chars.end(), isMark)) + 1;
     list.reserve(list.size() + pieces);
     size_t pieceStart = 0;
-    for (size_t i = chars.find(mark); i != std::wstring_view::npos; i = chars.find(mark, i + 1)) {
+    for (size_t i = nextMark(0); i != std::wstring_view::npos; i = nextMark(i + 1)) {
         list.emplace_back(chars.data() + pieceStart, i - pieceStart);
         pieceStart = i + 1;
     }
@@ -195,11 +199,12 @@ bool ParseTvProgSettings(const std::string& bytes, TvProgSettings& s)
         };
         auto value = [&rest] { return wxString(rest.data(), rest.size()); };
         if (key(L"Favorites=")) {
-            SplitPieces(rest, L'|', s.favorites);
+            SplitPieces(rest, L"|", s.favorites);
         } else if (key(L"Histories=")) {
-            SplitPieces(rest, L'|', s.histories);
+            SplitPieces(rest, L"|", s.histories);
         } else if (key(L"DefaultBrowserPath=")) {
-            if (FileExists(value())) s.defaultBrowserPath = value();
+            const wxString path = value();
+            if (FileExists(path)) s.defaultBrowserPath = path;
         } else if (key(L"SaveUserInfo=")) {
             s.saveUserInfo = ParseBool(value());
         } else if (key(L"DefaultUserId=")) {
@@ -217,7 +222,7 @@ bool ParseTvProgSettings(const std::string& bytes, TvProgSettings& s)
         } else if (key(L"UseSameProxyAddress=")) {
             s.useSameProxyAddress = ParseBool(value());
         } else if (key(L"ExcludeAddress=")) {
-            SplitPieces(rest, L';', s.excludeAddress);
+            SplitPieces(rest, L";", s.excludeAddress);
         }
     }
     return decoded.complete;
@@ -338,19 +343,8 @@ void AddToHistory(TvProgSettings& s, const wxString& url)
 
 int SplitString(const wxString& text, const wxString& delimiters, StringList& list)
 {
-    if (text.empty()) return 0;
-    const std::wstring_view chars(text.wx_str(), text.length());
     const std::wstring marks = delimiters.ToStdWstring();
-    if (marks.size() == 1) return SplitPieces(chars, marks[0], list);
-    int count = 0;
-    size_t pieceStart = 0;
-    for (size_t i = chars.find_first_of(marks); i != std::wstring_view::npos; i = chars.find_first_of(marks, i + 1)) {
-        list.emplace_back(chars.data() + pieceStart, i - pieceStart);
-        ++count;
-        pieceStart = i + 1;
-    }
-    list.emplace_back(chars.data() + pieceStart, chars.size() - pieceStart);
-    return count + 1;
+    return SplitPieces(std::wstring_view(text.wx_str(), text.length()), marks, list);
 }
 
 wxString JoinString(const StringList& list, const wxString& separator)
