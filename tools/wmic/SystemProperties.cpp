@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -21,13 +22,53 @@ namespace WmicStandIn {
 
 namespace {
 
+// Plain reads, no streams: the tool is started a dozen times for every
+// identifier reading, and the stream library's set-up at each start cost
+// more than the whole answer.
 std::string ReadAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::string();
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+// The lines of a text without their line feeds.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Blank-separated fields, as a stream's >> reads them.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        const size_t begin = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i > begin) fields.push_back(line.substr(begin, i - begin));
+    }
+    return fields;
 }
 
 std::string Trim(const std::string& s)
@@ -154,19 +195,14 @@ std::vector<std::string> MemorySerialNumbers()
 
 std::string RootBlockDevice()
 {
-    std::ifstream in("/proc/self/mountinfo");
-    std::string line;
     std::string majMin;
     // Later mounts on "/" hide earlier ones; the last line wins.
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, mm, root, mountPoint;
-        if (fields >> id >> parent >> mm >> root >> mountPoint && mountPoint == "/") majMin = mm;
+    for (const std::string& line : Lines(ReadAll("/proc/self/mountinfo"))) {
+        const std::vector<std::string> fields = Fields(line);
+        if (fields.size() >= 5 && fields[4] == "/") majMin = fields[2];
     }
     if (majMin.empty() || majMin.compare(0, 2, "0:") == 0) return std::string();
-    const std::string uevent = ReadAll("/sys/dev/block/" + majMin + "/uevent");
-    std::istringstream lines(uevent);
-    while (std::getline(lines, line))
+    for (const std::string& line : Lines(ReadAll("/sys/dev/block/" + majMin + "/uevent")))
         if (line.compare(0, 8, "DEVNAME=") == 0) return line.substr(8);
     return std::string();
 }
@@ -193,9 +229,7 @@ std::string DiskSerialNumber(const std::string& disk)
     }
     // SATA and USB disks keep theirs in udev's record of the device.
     const std::string dev = ReadTrimmed(dir + "/dev");
-    std::istringstream record(ReadAll("/run/udev/data/b" + dev));
-    std::string line;
-    while (std::getline(record, line))
+    for (const std::string& line : Lines(ReadAll("/run/udev/data/b" + dev)))
         if (line.compare(0, 18, "E:ID_SERIAL_SHORT=") == 0 && line.size() > 18) return line.substr(18);
     return std::string();
 }
