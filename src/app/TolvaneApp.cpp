@@ -28,8 +28,8 @@ public:
     {
         TV_TRACE("OnInit");
         AddPictureReaders();
-        // The toolkit's catalogue first thing once the loop runs, before any
-        // message the window may have queued.
+        // wx's catalogue waits for the first dialog: the main window shows
+        // none of wx's texts.
         Platform::UseJapaneseLabels(true);
         // While the main window is built, which takes the toolkit's theme and
         // widgets a while, the fonts and the settings file are read beside it

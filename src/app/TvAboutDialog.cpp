@@ -4,6 +4,7 @@
 #include "base/Scaling.h"
 #include "base/Trace.h"
 #include "dialogs/KeyboardAccess.h"
+#include "platform/Platform.h"
 
 #include <wx/sizer.h>
 
@@ -17,6 +18,7 @@ TvAboutDialogDef::TvAboutDialogDef(wxWindow* parent, wxWindowID id, const wxStri
                                    const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style)
 {
+    Platform::UseToolkitCatalogue();
     KeepContentWhole(this);
     SetSizeHints(wxDefaultSize, wxDefaultSize);
 

@@ -5,6 +5,7 @@
 #include "base/Trace.h"
 #include "dialogs/KeyboardAccess.h"
 #include "platform/MessageDialog.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@ TvDialogFrameDef::TvDialogFrameDef(wxWindow* parent, wxWindowID id, const wxStri
                                    const TvDialogFrameOptions& options)
     : wxDialog(parent, id, title, pos, size, style), m_designClientSize(size)
 {
+    Platform::UseToolkitCatalogue();
     KeepContentWhole(this);
     if (options.appIcon) SetIcon(LoadAppIcon());
 

@@ -1,6 +1,7 @@
 #include "dialogs/TvDownloadDialogs.h"
 
 #include "exchanges/VersionCheck.h"
+#include "platform/Platform.h"
 #include "platform/Seams.h"
 #include "transport/JsonReply.h"
 
@@ -44,6 +45,7 @@ bool TvDownloadDialogs::ChooseSavePath(const wxString& fileName, wxString& path)
 void TvDownloadDialogs::OpenProgress(const wxString& text)
 {
     CloseProgress();
+    Platform::UseToolkitCatalogue();
     progress_ = new wxProgressDialog(wxString::FromUTF8("ダウンロード"), text, 1000, parent_,
                                      wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_ELAPSED_TIME);
 }

@@ -1,6 +1,7 @@
 #include "dialogs/TvSettingDialogDef.h"
 
 #include "base/Scaling.h"
+#include "platform/Platform.h"
 #include <wx/statbox.h>
 
 namespace Tolvane {
@@ -9,6 +10,7 @@ TvSettingDialogDef::TvSettingDialogDef(wxWindow* parent, wxWindowID id, const wx
                                        const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style)
 {
+    Platform::UseToolkitCatalogue();
     KeepContentWhole(this);
     SetSizeHints(wxDefaultSize, wxDefaultSize);
 

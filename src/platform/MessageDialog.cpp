@@ -43,6 +43,7 @@ int MessageDialog::ToMessageBoxAnswer(int id)
 MessageDialog::MessageDialog(wxWindow* parent, const wxString& text, const wxString& title, long style)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX)
 {
+    Platform::UseToolkitCatalogue();  // the stock buttons' labels
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     if (long icon = EffectiveIcon(style)) {

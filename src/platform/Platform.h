@@ -80,10 +80,16 @@ constexpr bool kProgramsEndInExe = false;
 
 /// Makes the toolkit's own labels (Yes/No, Cancel, the file dialog) Japanese,
 /// whatever the desktop's language: wx's catalogue and the system toolkit's
-/// messages. Called once at start-up. With catalogueWhenIdle, wx's catalogue
-/// is read once the event loop runs (before any other pending call), so the
-/// first window does not wait for it.
-void UseJapaneseLabels(bool catalogueWhenIdle = false);
+/// messages. Called once at start-up. With catalogueAtFirstNeed, wx's
+/// catalogue is read by the first UseToolkitCatalogue instead: the main window
+/// shows none of wx's labels, and the catalogue is most of a megabyte.
+void UseJapaneseLabels(bool catalogueAtFirstNeed = false);
+
+/// Reads wx's Japanese catalogue when UseJapaneseLabels left it for its first
+/// need and it is not read yet. Called as each window that may show wx's own
+/// texts (stock buttons, the progress and file dialogs, a validator's
+/// message) is made; after the first call it costs nothing.
+void UseToolkitCatalogue();
 
 /// Starts reading the system's font configuration on a thread of its own, to
 /// run while the main window is built: the first text measured for its layout

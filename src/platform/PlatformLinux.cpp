@@ -457,6 +457,10 @@ wxString ProgramFolder() { return wxT("/usr/bin"); }
 
 namespace {
 
+// Set when the catalogue waits for the first window that shows wx's texts;
+// only the user-interface thread reads or changes it.
+bool g_catalogueAtFirstNeed = false;
+
 // wx's own labels come from its catalogue, chosen here without touching the C
 // locale (a Japanese locale need not be installed).
 void UseJapaneseCatalogue()
@@ -468,6 +472,13 @@ void UseJapaneseCatalogue()
 }
 
 }  // namespace
+
+void UseToolkitCatalogue()
+{
+    if (!g_catalogueAtFirstNeed) return;
+    g_catalogueAtFirstNeed = false;
+    UseJapaneseCatalogue();
+}
 
 void PrepareFontsAside()
 {
@@ -485,14 +496,10 @@ void PrepareFontsAside()
     }
 }
 
-void UseJapaneseLabels(bool catalogueWhenIdle)
+void UseJapaneseLabels(bool catalogueAtFirstNeed)
 {
-    // Reading the catalogue and the language tables takes a noticeable part
-    // of the start; the main window shows none of wx's own labels.
-    if (catalogueWhenIdle && wxTheApp != nullptr)
-        wxTheApp->CallAfter([] { UseJapaneseCatalogue(); });
-    else
-        UseJapaneseCatalogue();
+    g_catalogueAtFirstNeed = catalogueAtFirstNeed;
+    if (!catalogueAtFirstNeed) UseJapaneseCatalogue();
 
     // GTK's labels come from gettext, which follows LANGUAGE whatever the
     // desktop's locale, except under the plain C locale, where it translates

@@ -23,6 +23,7 @@ Hooks RealHooks()
         return Platform::RealStartBrowser(path, address);
     };
     h.fileDialog = [](const FileDialogRequest& r, wxString& path) {
+        Platform::UseToolkitCatalogue();
         wxFileDialog dlg(r.parent, r.message, r.defaultDir, r.defaultFile, r.wildcard, r.style,
                          wxDefaultPosition, wxDefaultSize, wxT("filedlg"));
         dlg.SetFilterIndex(r.filterIndex);

@@ -129,6 +129,25 @@ TEST_F(MessageBoxes, YesNoBoxSpeaksJapanese)
     EXPECT_EQ(shown.buttons, (std::vector<wxString>{wxT("いいえ (N)"), wxT("はい (Y)")}));
 }
 
+// The client leaves wx's catalogue for the first window that shows wx's texts:
+// nothing of it is read while only the main window is up, and the first box
+// still speaks Japanese.
+TEST(JapaneseLabels, TheCatalogueWaitsForTheFirstBox)
+{
+    Seams::ResetHooks();
+    wxTranslations::Set(nullptr);
+    Platform::UseJapaneseLabels(true);
+    Settle();  // the loop turns, as when the main window has shown
+    EXPECT_EQ(wxTranslations::Get(), nullptr);
+    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS), wxT("Cancel"));
+    Shown shown;
+    EXPECT_EQ(ShowThroughSeam(wxT("ダウンロードしますか?"), wxYES_NO | wxICON_QUESTION, WXK_ESCAPE, shown), wxNO);
+    ASSERT_TRUE(shown.found);
+    std::sort(shown.buttons.begin(), shown.buttons.end());
+    EXPECT_EQ(shown.buttons, (std::vector<wxString>{wxT("いいえ (N)"), wxT("はい (Y)")}));
+    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS), wxT("キャンセル"));
+}
+
 TEST(JapaneseLabels, ChosenWhateverTheDesktopLanguage)
 {
     struct Case {
