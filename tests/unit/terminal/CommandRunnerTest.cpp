@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 
 using namespace Tolvane;
 using Tolvane::Testing::FakeTools;
@@ -333,6 +337,60 @@ TEST(CommandRunner, ProgramsRunAtOnceKeepTheirOwnOutputs)
     EXPECT_EQ(PopenAll(wxT("wmic"), {wxT("slow x"), wxT("slow y")}),
               (std::vector<wxString>{wxT("x 1\nx 2\nx 3\n"), wxT("y 1\ny 2\ny 3\n")}));
     EXPECT_TRUE(PopenAll(wxT("wmic"), {}).empty());
+}
+
+// Found and executable, yet the system cannot run it: the start fails with the
+// system's reason, no child is left behind, and the programs beside it run.
+TEST(CommandRunner, ProgramTheSystemCannotRunFailsToStart)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"garbage", "\x7f" "ELF but nothing more", "Exec format error"},
+        {"no-interpreter", "#!/tolvane/no/such/interpreter\necho hi\n", "No such file or directory"},
+    };
+    std::vector<std::vector<std::string>> commands = {{"/bin/echo", "before"}};
+    for (const Case& c : cases) {
+        const std::string path = dir.path() + "/" + c.name;
+        WriteFile(path, c.content);
+        ::chmod(path.c_str(), 0755);
+        commands.push_back({path});
+    }
+    commands.push_back({"/bin/echo", "after"});
+    const std::vector<Platform::ProgramResult> r =
+        Platform::RunPrograms(commands, Platform::OutputCapture::StdoutAndStderr, 5000);
+    ASSERT_EQ(r.size(), commands.size());
+    EXPECT_EQ(r.front().output, "before\n");
+    EXPECT_EQ(r.back().output, "after\n");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Platform::ProgramResult& failed = r[i + 1];
+        EXPECT_FALSE(failed.started);
+        EXPECT_EQ(failed.failure, "CreateProcess is Error!");
+        EXPECT_NE(failed.detail.find(cases[i].reason), std::string::npos) << failed.detail;
+    }
+    // Every child was reaped: none is left for this process to wait for.
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+// A process started without standard output or error (a desktop launcher may
+// leave them closed) still captures what its programs print: the pipe may be
+// given descriptor 1 or 2 itself.
+TEST(CommandRunner, OutputIsCapturedWhenTheCallerHasNoStandardStreams)
+{
+    const auto run = [] {
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
+        const Platform::ProgramResult r =
+            Platform::RunProgram({"/bin/sh", "-c", "echo out; echo err >&2"}, Platform::OutputCapture::StdoutAndStderr);
+        std::_Exit(r.output == "out\nerr\n" && r.exitStatus == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CommandRunner, ScriptRunsFromAPrivateFileThatIsRemoved)
