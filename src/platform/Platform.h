@@ -82,7 +82,7 @@ constexpr bool kProgramsEndInExe = false;
 /// whatever the desktop's language: wx's catalogue and the system toolkit's
 /// messages. Called once at start-up. With catalogueAtFirstNeed, wx's
 /// catalogue is read by the first UseToolkitCatalogue instead: the main window
-/// shows none of wx's labels, and the catalogue is most of a megabyte.
+/// shows none of wx's labels, and the catalogue holds about half a megabyte.
 void UseJapaneseLabels(bool catalogueAtFirstNeed = false);
 
 /// Reads wx's Japanese catalogue when UseJapaneseLabels left it for its first
