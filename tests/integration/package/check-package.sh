@@ -56,6 +56,10 @@ for f in "$client" "$root/usr/bin/tolvane-trace" "$service" "$root/usr/libexec/$
   [ -x "$f" ] || fail "missing $f"
 done
 [ ! -e "$root/usr/bin/wmic" ] || fail "wmic is on the shared PATH"
+# Started a dozen times and more for every identifier reading: it must not
+# pay the dynamic loader at each start.
+! readelf -l "$root/usr/libexec/$pkg/wmic" | grep -q 'program interpreter' ||
+  fail "wmic needs the dynamic loader"
 [ -f "$root/usr/libexec/$pkg/tolvane-ciphers.so" ] || fail "no cipher module beside the helpers"
 ! readelf -d "$client" | grep -q 'libcrypto++' || fail "the client loads Crypto++ at start"
 for size in 16 22 24 32 48 64 128 256; do
