@@ -172,9 +172,10 @@ TEST(WmicStandIn, FollowsTheSystemDiskAssociationsAsNameValueLines)
 
 TEST(WmicStandIn, QueriesItCannotAnswerGetTheToolsMessagesOnStandardError)
 {
+    const std::string longName(70000, 'Q');
     const struct {
-        const char* query;
-        const char* stderrStart;
+        std::string query;
+        std::string stderrStart;
     } cases[] = {
         {"path Win32_NoSuchClass get Name", "Node - "},
         {"path Win32_BIOS get NoSuchProperty", "Node - "},
@@ -185,12 +186,20 @@ TEST(WmicStandIn, QueriesItCannotAnswerGetTheToolsMessagesOnStandardError)
         {"path Win32_DiskPartition where (DeviceID='../../etc') assoc:list "
          "/AssocClass:Win32_DiskDriveToDiskPartition /ResultClass:Win32_DiskDrive",
          "No Instance(s) Available.\r\r\n"},
+        // A clause that never closes leaves no verb; names far longer than any
+        // the client sends are answered like short ones.
+        {"path Win32_DiskPartition where (DeviceID='vda'", "Node - "},
+        {"path Win32_DiskPartition where (DeviceID='" + longName + "') assoc:list "
+         "/AssocClass:Win32_DiskDriveToDiskPartition /ResultClass:Win32_DiskDrive",
+         "No Instance(s) Available.\r\r\n"},
+        {longName + " get Name", longName + " - Alias not found.\r\r\n"},
+        {"path Win32_BIOS get " + longName, "Node - "},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.query);
+        SCOPED_TRACE(c.query.substr(0, 160));
         EXPECT_EQ(Ask(c.query, Platform::OutputCapture::StdoutOnly).output, "");
         const std::string both = Ask(c.query, Platform::OutputCapture::StdoutAndStderr).output;
-        EXPECT_EQ(both.compare(0, std::string(c.stderrStart).size(), c.stderrStart), 0) << both;
+        EXPECT_EQ(both.compare(0, c.stderrStart.size(), c.stderrStart), 0) << both.substr(0, 200);
     }
 }
 
