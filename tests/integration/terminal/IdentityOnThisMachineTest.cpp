@@ -9,9 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Tolvane;
 using Tolvane::Testing::FakeTools;
@@ -88,7 +97,108 @@ const std::pair<const char*, const char*> kColumnQueries[] = {
     {"path Win32_OperatingSystem get SystemDrive", "SystemDrive"},
 };
 
+// Where the program's relocated read-only data lies, relative to the start
+// of its image: its GNU_RELRO segment.
+bool RelroOf(const std::string& path, uint64_t& start, uint64_t& size)
+{
+    std::ifstream in(path, std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr ph{};
+        in.seekg(static_cast<std::streamoff>(header.e_phoff + i * sizeof ph));
+        if (!in.read(reinterpret_cast<char*>(&ph), sizeof ph)) return false;
+        if (ph.p_type == PT_GNU_RELRO) {
+            start = ph.p_vaddr;
+            size = ph.p_memsz;
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Mapping {
+    uint64_t from = 0, to = 0, offset = 0;
+    std::string permissions, path;
+};
+
+std::vector<Mapping> MappingsOf(pid_t pid)
+{
+    std::vector<Mapping> mappings;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        Mapping m;
+        std::string range, offset, device, inode;
+        fields >> range >> m.permissions >> offset >> device >> inode >> m.path;
+        m.from = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
+        m.to = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
+        m.offset = std::stoull(offset, nullptr, 16);
+        mappings.push_back(m);
+    }
+    return mappings;
+}
+
 }  // namespace
+
+// The stand-in is linked static: no loader seals what its start-up relocated,
+// so it does that itself. Looked at while it ends, its image still in place.
+TEST(WmicStandIn, RelocatedDataIsReadOnlyWhileItRuns)
+{
+    uint64_t relroStart = 0, relroSize = 0;
+    ASSERT_TRUE(RelroOf(StandIn(), relroStart, relroSize)) << "no relocated read-only data in " << StandIn();
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    if ((relroStart + relroSize) / page <= relroStart / page)
+        GTEST_SKIP() << "the relocated data shares its only page with writable data";
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath(StandIn().c_str(), resolved), nullptr);
+    const std::string program = resolved;
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execl(program.c_str(), "wmic", "os", "get", "version", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (!WIFSTOPPED(status)) GTEST_SKIP() << "this system lets no process be traced";
+    ASSERT_EQ(ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT), 0);
+    ASSERT_EQ(ptrace(PTRACE_CONT, pid, nullptr, nullptr), 0);
+    std::vector<Mapping> mappings;
+    for (;;) {
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (!WIFSTOPPED(status)) break;
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            mappings = MappingsOf(pid);
+            ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+        } else {
+            ptrace(PTRACE_CONT, pid, nullptr, WSTOPSIG(status));
+        }
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    uint64_t base = 0;
+    for (const Mapping& m : mappings)
+        if (m.path == program && m.offset == 0 && (base == 0 || m.from < base)) base = m.from;
+    ASSERT_NE(base, 0u) << "the program's image was not found in its mappings";
+    const uint64_t sealed = base + relroStart / page * page;  // its first whole page
+    bool found = false;
+    for (const Mapping& m : mappings) {
+        if (m.from <= sealed && sealed < m.to) {
+            found = true;
+            EXPECT_EQ(m.permissions.find('w'), std::string::npos)
+                << "relocated data at " << std::hex << sealed << " is writable: " << m.permissions;
+        }
+    }
+    EXPECT_TRUE(found);
+}
 
 TEST(WmicStandIn, PrintsEveryQueryInTheToolsColumnFormat)
 {
