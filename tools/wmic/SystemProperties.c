@@ -93,29 +93,41 @@ static int NextLine(const char** cursor, const char** begin, const char** end)
     return 1;
 }
 
-static const char* MachineIdPath(void)
+/* The machine id, trimmed, and the file it came from: the first of the two
+ * that holds one. Read once, however many properties of the system a query
+ * asks for; NULL path when neither does. */
+static const char* MachineId(const char** path)
 {
-    static const char* const paths[] = {"/etc/machine-id", "/var/lib/dbus/machine-id"};
-    for (size_t i = 0; i < sizeof paths / sizeof paths[0]; ++i) {
-        char* id = ReadTrimmed(paths[i]);
-        const int found = *id != '\0';
-        free(id);
-        if (found) return paths[i];
+    static const char* foundPath;
+    static char* id;
+    static int looked;
+    if (!looked) {
+        looked = 1;
+        static const char* const paths[] = {"/etc/machine-id", "/var/lib/dbus/machine-id"};
+        for (size_t i = 0; i < sizeof paths / sizeof paths[0] && !foundPath; ++i) {
+            char* text = ReadTrimmed(paths[i]);
+            if (*text) {
+                foundPath = paths[i];
+                id = text;
+            } else {
+                free(text);
+            }
+        }
     }
-    return NULL;
+    *path = foundPath;
+    return id;
 }
 
 char* OsSerialNumber(void)
 {
-    const char* path = MachineIdPath();
+    const char* path;
+    const char* id = MachineId(&path);
     if (!path) return Duplicate("");
-    char* id = ReadTrimmed(path);
     Text out = {0};
     for (size_t i = 0; i < 20 && id[i]; ++i) {
         if (i > 0 && i % 5 == 0) Append(&out, "-", 1);
         Append(&out, &id[i], 1);
     }
-    free(id);
     char* serial = TakeText(&out);
     ToUpper(serial);
     return serial;
@@ -123,7 +135,8 @@ char* OsSerialNumber(void)
 
 char* OsInstallDate(void)
 {
-    const char* path = MachineIdPath();
+    const char* path;
+    MachineId(&path);
     struct stat st;
     if (!path || stat(path, &st) != 0) return Duplicate("");
     struct tm tm;
@@ -242,7 +255,9 @@ static int MountFields(const char* begin, const char* end, const char* field[5],
     return count;
 }
 
-char* RootBlockDevice(void)
+/* The root file system's device, looked up in the mount table once: a query
+ * that follows an association asks for it once per class. */
+static char* FindRootBlockDevice(void)
 {
     char* majMin = Duplicate("");
     char* table = ReadAll("/proc/self/mountinfo", NULL);
@@ -272,6 +287,13 @@ char* RootBlockDevice(void)
         if (StartsWith(begin, "DEVNAME=") && end - begin >= 8) name = CopyOf(begin + 8, (size_t)(end - begin) - 8);
     free(uevent);
     return name ? name : Duplicate("");
+}
+
+char* RootBlockDevice(void)
+{
+    static char* device;
+    if (!device) device = FindRootBlockDevice();
+    return Duplicate(device);
 }
 
 char* DiskOfBlockDevice(const char* name)

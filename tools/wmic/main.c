@@ -35,7 +35,7 @@ typedef struct {
 
 /* Every property a class knows, so that an unknown one is an invalid query. */
 typedef struct {
-    const char* name[MAX_PROPERTIES + 1];
+    const char* name[MAX_PROPERTIES];
     size_t count;
 } Properties;
 
