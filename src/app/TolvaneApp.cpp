@@ -47,6 +47,11 @@ public:
         }
         return true;
     }
+
+    // Our windows are Japanese whatever the desktop's language, so they run
+    // left to right. Asked by the first window, wx would otherwise build its
+    // table of some 800 languages to look the locale's direction up in it.
+    wxLayoutDirection GetLayoutDirection() const override { return wxLayout_LeftToRight; }
 };
 
 }  // namespace Tolvane
