@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "base/Scaling.h"
+#include "platform/Platform.h"
 
 namespace Tolvane {
 
@@ -32,6 +33,8 @@ TvMainUrlFrameDef::TvMainUrlFrameDef(wxWindow* parent, wxWindowID id, const wxSt
                                      const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style)
 {
+    // The font read beside the frame's theme, before the first text box.
+    Platform::TakePreparedFonts();
     KeepContentWhole(this);
     SetSizeHints(wxDefaultSize, wxDefaultSize);
 

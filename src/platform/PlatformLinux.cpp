@@ -25,7 +25,6 @@
 #include <ctime>
 #include <mutex>
 #include <sstream>
-#include <system_error>
 #include <thread>
 
 #include <dlfcn.h>
@@ -478,22 +477,6 @@ void UseToolkitCatalogue()
     if (!g_catalogueAtFirstNeed) return;
     g_catalogueAtFirstNeed = false;
     UseJapaneseCatalogue();
-}
-
-void PrepareFontsAside()
-{
-    // Looked up in the font library the toolkit brings, so the build needs no
-    // headers of its own for it. Its set-up is safe to run beside the toolkit:
-    // the configuration is published atomically, and should the toolkit ask
-    // first, each builds one and only one is kept.
-    using FcInitFn = int (*)();
-    const auto fcInit = reinterpret_cast<FcInitFn>(dlsym(RTLD_DEFAULT, "FcInit"));
-    if (fcInit == nullptr) return;
-    try {
-        std::thread([fcInit] { fcInit(); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the toolkit reads the configuration when it needs it.
-    }
 }
 
 void UseJapaneseLabels(bool catalogueAtFirstNeed)
