@@ -18,7 +18,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -58,7 +57,6 @@ enum : int {
     kHintSlight = 2,
     kHintMedium = 3,
     kHintFull = 4,
-    kHintMetricsOn = 2,
 };
 
 // One of the desktop's settings as GDK reports it (the X settings daemon, X
@@ -102,12 +100,10 @@ struct DesktopSettings {
     {
         Value value;
         init(&value, kTypeString);
-        bool found = getSetting(screen, name, &value) != 0;
-        const char* text = found ? getString(&value) : nullptr;
-        found = text != nullptr;
-        if (found) out = text;
+        const char* text = getSetting(screen, name, &value) != 0 ? getString(&value) : nullptr;
+        if (text != nullptr) out = text;
         unset(&value);
-        return found;
+        return text != nullptr;
     }
 };
 
@@ -215,8 +211,6 @@ TextFontRecipe ReadTextFontRecipe()
     desktop.Int("gtk-xft-hinting", hinting);
     desktop.String("gtk-xft-hintstyle", hintStyle);
     desktop.String("gtk-xft-rgba", rgba);
-    recipe.hintMetrics = kHintMetricsOn;
-    recipe.hintStyle = kDefault;
     if (hinting == 0) {
         recipe.hintStyle = kHintNone;
     } else if (hinting == 1) {
@@ -225,12 +219,10 @@ TextFontRecipe ReadTextFontRecipe()
         else if (hintStyle == "hintmedium") recipe.hintStyle = kHintMedium;
         else if (hintStyle == "hintfull") recipe.hintStyle = kHintFull;
     }
-    recipe.subpixelOrder = kDefault;
     if (rgba == "rgb") recipe.subpixelOrder = kSubpixelRgb;
     else if (rgba == "bgr") recipe.subpixelOrder = kSubpixelBgr;
     else if (rgba == "vrgb") recipe.subpixelOrder = kSubpixelVrgb;
     else if (rgba == "vbgr") recipe.subpixelOrder = kSubpixelVbgr;
-    recipe.antialias = kDefault;
     if (antialias == 0) recipe.antialias = kAntialiasNone;
     else if (antialias == 1) recipe.antialias = recipe.subpixelOrder != kDefault ? kAntialiasSubpixel : kAntialiasGray;
     return recipe;

@@ -9,9 +9,6 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
-#include <cmath>
-#include <cstring>
-
 #include <dlfcn.h>
 
 using namespace Tolvane;
