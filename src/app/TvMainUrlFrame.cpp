@@ -5,6 +5,7 @@
 #include "base/ComboFill.h"
 #include "base/Resources.h"
 #include "base/Scaling.h"
+#include "base/ServiceConfig.h"
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "dialogs/ExchangeGuard.h"
@@ -53,7 +54,8 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
     // the drop-down opens. The box shows its first item at once.
     CallAfter(&TvMainUrlFrame::FillListAtStart);
     // Told once the window is up, so the box stands over it.
-    if (IsTvProgSettingsFileProtected()) CallAfter(&TvMainUrlFrame::NoticeUnsavedSettings);
+    if (IsTvProgSettingsFileProtected() || CheckSystemServiceConfig())
+        CallAfter(&TvMainUrlFrame::NoticeUnsavedSettings);
     if (!settings.favorites.empty())
         m_bcbUrl->ChangeValue(settings.favorites.front());
     else if (!settings.histories.empty())

@@ -1,10 +1,14 @@
 #include "base/ServiceConfig.h"
 
 #include "base/Settings.h"
+#include "base/SettingsFile.h"
+#include "base/SettingsText.h"
 #include "base/Trace.h"
 #include "platform/Platform.h"
 
-#include <fstream>
+#include <algorithm>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace Tolvane {
@@ -42,16 +46,10 @@ bool IsSecret(const wxString& key)
            key != wxString::FromUTF8(ServiceKeys::kDownloadSiteKey);
 }
 
-// Looks the key up in the file; false when the file or the key is missing.
-bool ReadFromFile(const wxString& key, wxString& value)
+// Looks the key up in the file's bytes; false when the key is missing.
+bool FindInText(const std::string& text, const wxString& key, wxString& value)
 {
-    wxString path = GetServiceConfigFilePath();
-    if (path.empty()) return false;
-    std::ifstream in(std::string(path.utf8_str()), std::ios::binary);
-    if (!in) return false;
-    std::ostringstream os;
-    os << in.rdbuf();
-    std::string bytes = os.str();
+    std::string bytes = text;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
 
     bool found = false;
@@ -71,6 +69,79 @@ bool ReadFromFile(const wxString& key, wxString& value)
     return found;
 }
 
+// The system files that could not be used, and those the user was told about.
+struct Trouble {
+    std::mutex mutex;
+    std::vector<std::string> due;
+    std::set<std::string> told;
+};
+
+Trouble& TheTrouble()
+{
+    static Trouble trouble;
+    return trouble;
+}
+
+void NoteTrouble(const std::string& path, const char* why, int errorNumber)
+{
+    TV_TRACE("Error: %s is not used (%s, errno = %d); the built-in values stand in for it",
+             wxString::FromUTF8(path.c_str()), why, errorNumber);
+    Trouble& t = TheTrouble();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (t.told.count(path) == 0 && std::find(t.due.begin(), t.due.end(), path) == t.due.end()) t.due.push_back(path);
+}
+
+// The administrator's file in one system folder, when it can be used whole:
+// one that cannot be read, or holds bytes that are no UTF-8 text, would give
+// some keys and silently lose others, so none of it counts.
+bool ReadSystemFile(const std::string& path, std::string& bytes)
+{
+    int errorNumber = 0;
+    switch (ReadSettingsFile(path, bytes, errorNumber)) {
+    case SettingsFileRead::Missing:
+        return false;
+    case SettingsFileRead::Failed:
+        NoteTrouble(path, "unreadable", errorNumber);
+        return false;
+    case SettingsFileRead::Read:
+        break;
+    }
+    if (!IsValidUtf8(bytes.data(), bytes.size()) || bytes.find('\0') != std::string::npos) {
+        NoteTrouble(path, "not UTF-8 text", 0);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> SystemFilePaths()
+{
+    std::vector<std::string> paths;
+    for (const wxString& folder : GetSystemSettingsFolders())
+        paths.emplace_back(wxString(folder + Platform::kPathSeparator + kFileName).utf8_str());
+    return paths;
+}
+
+// Looks the key up in the user's file, then in the system's files in their
+// order; false when none of them has it.
+bool ReadFromFiles(const wxString& key, wxString& value)
+{
+    const wxString own = GetServiceConfigFilePath();
+    std::string bytes;
+    int errorNumber = 0;
+    if (!own.empty() && ReadSettingsFile(std::string(own.utf8_str()), bytes, errorNumber) == SettingsFileRead::Read &&
+        FindInText(bytes, key, value)) {
+        TV_TRACE("  taken from the user's file");
+        return true;
+    }
+    for (const std::string& path : SystemFilePaths()) {
+        if (ReadSystemFile(path, bytes) && FindInText(bytes, key, value)) {
+            TV_TRACE("  taken from %s", wxString::FromUTF8(path.c_str()));
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 const std::vector<ServiceSettingDefault>& GetServiceSettingDefaults() { return kDefaults; }
@@ -82,6 +153,26 @@ wxString GetServiceConfigFilePath()
     return folder + Platform::kPathSeparator + kFileName;
 }
 
+bool CheckSystemServiceConfig()
+{
+    std::string bytes;
+    for (const std::string& path : SystemFilePaths()) ReadSystemFile(path, bytes);
+    Trouble& t = TheTrouble();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return !t.due.empty();
+}
+
+wxString TakeServiceConfigNotice()
+{
+    Trouble& t = TheTrouble();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (t.due.empty()) return wxString();
+    const std::string path = t.due.front();
+    t.due.erase(t.due.begin());
+    t.told.insert(path);
+    return wxString::FromUTF8(path.c_str());
+}
+
 wxString GetServiceSetting(const wxString& key)
 {
     TV_TRACE("key = %s", key);
@@ -91,11 +182,9 @@ wxString GetServiceSetting(const wxString& key)
         return wxString();
     }
     wxString value;
-    if (!ReadFromFile(key, value)) {
+    if (!ReadFromFiles(key, value)) {
         value = wxString::FromUTF8(d->value);
         TV_TRACE("  default in force");
-    } else {
-        TV_TRACE("  taken from the file");
     }
     if (!IsSecret(key)) TV_TRACE("value = %s", value);
     return value;

@@ -1,13 +1,19 @@
 // Service parameters that are fixed for one installation: the download site and
 // the cipher key and IV texts shared with the service.
 //
-// They live in TolvaneService.ini beside the settings file, in
-// GetLocalAppDataPath(): UTF-8 lines "Key=Value" (the value is everything after
-// the first "=", kept as it stands), blank lines and lines starting with "#" or
-// ";" ignored. The client only reads this file, never writes it; a missing
-// file, a missing key or an unknown key leaves the built-in default in force,
-// so a fresh installation works without it. The settings file
-// TolvaneStandaloneClient.ini keeps its twelve lines and knows nothing of these.
+// They live in TolvaneService.ini: the user's own beside the settings file, in
+// GetLocalAppDataPath(), and the administrator's for every user of the PC in
+// the system's settings folders (GetSystemSettingsFolders()). UTF-8 lines
+// "Key=Value" (the value is everything after the first "=", kept as it
+// stands), blank lines and lines starting with "#" or ";" ignored. A key in
+// the user's file wins over the same key in a system file, which wins over
+// the built-in value; of two system files the one in the more important
+// folder wins. The client only reads these files, never writes them; a missing
+// file, a missing key or an unknown key leaves the next one in force, so a
+// fresh installation works without any. A system file that cannot be read or
+// is not UTF-8 text counts for nothing (the user is told once). The settings
+// file TolvaneStandaloneClient.ini keeps its twelve lines and knows nothing of
+// these.
 #pragma once
 
 #include <wx/string.h>
@@ -49,10 +55,18 @@ const std::vector<ServiceSettingDefault>& GetServiceSettingDefaults();
 /// Full path of TolvaneService.ini, or empty when there is no settings folder.
 wxString GetServiceConfigFilePath();
 
-/// The value of a known key: from the file when it has the key, else the
-/// default. An unknown key gives the empty text. The file is read on every
-/// call, so an edit takes effect without a restart.
+/// The value of a known key: from the user's file, else from a system file,
+/// else the default. An unknown key gives the empty text. The files are read
+/// on every call, so an edit takes effect without a restart.
 wxString GetServiceSetting(const wxString& key);
+
+/// Reads the system files now, so that one that cannot be used is known from
+/// the start; true when the user is still to be told of one.
+bool CheckSystemServiceConfig();
+/// A system file that could not be used, each once a run: its path the first
+/// time it is asked after the file turned out unreadable or damaged; empty
+/// when there is nothing (more) to tell.
+wxString TakeServiceConfigNotice();
 
 /// Download site base address, always ending with "/"
 /// (default "http://127.0.0.1:8080/", where tolvane-service listens when started

@@ -32,6 +32,8 @@ bool FileExists(const wxString& path)
 struct Protection {
     std::string path;
     bool noticed = false;
+    /// The system's settings file whose failed reading caused it, if that was the cause.
+    std::string systemPath;
 };
 
 Protection& TheProtection()
@@ -40,13 +42,46 @@ Protection& TheProtection()
     return protection;
 }
 
-void Protect(const std::string& path, const char* why, int errorNumber)
+void Protect(const std::string& path, const char* why, int errorNumber, const std::string& systemPath = std::string())
 {
     TV_TRACE("Error: settings file kept as it is (%s, errno = %d)", why, errorNumber);
     Protection& p = TheProtection();
     if (p.path == path) return;
     p.path = path;
     p.noticed = false;
+    p.systemPath = systemPath;
+}
+
+// A new user's start: the system's settings file, from the first system
+// folder that has one. Applied only when it can be read whole; otherwise the
+// record keeps the built-in values and the user's path is protected, so that
+// no file of theirs is made from them.
+void ReadSystemTvProgSettings(TvProgSettings& s, const std::string& ownPath)
+{
+    for (const wxString& folder : GetSystemSettingsFolders()) {
+        const std::string path(wxString(folder + Platform::kPathSeparator + kSettingsFileName).utf8_str());
+        std::string bytes;
+        int errorNumber = 0;
+        switch (ReadSettingsFile(path, bytes, errorNumber)) {
+        case SettingsFileRead::Missing:
+            continue;
+        case SettingsFileRead::Failed:
+            TV_TRACE("Error: the system's settings file %s cannot be read", wxString::FromUTF8(path.c_str()));
+            Protect(ownPath, "the system's settings file is unreadable", errorNumber, path);
+            return;
+        case SettingsFileRead::Read:
+            break;
+        }
+        TvProgSettings fromSystem = s;
+        if (!ParseTvProgSettings(bytes, fromSystem)) {
+            TV_TRACE("Error: the system's settings file %s is not wholly decodable", wxString::FromUTF8(path.c_str()));
+            Protect(ownPath, "the system's settings file is undecodable", 0, path);
+            return;
+        }
+        TV_TRACE("a new user starts from %s", wxString::FromUTF8(path.c_str()));
+        s = std::move(fromSystem);
+        return;
+    }
 }
 
 std::string SettingsFilePathBytes()
@@ -123,6 +158,14 @@ wxString GetTvProgSettingsFilePath()
     wxString folder = GetLocalAppDataPath();
     if (folder.empty()) return wxString();
     return folder + Platform::kPathSeparator + kSettingsFileName;
+}
+
+std::vector<wxString> GetSystemSettingsFolders()
+{
+    std::vector<wxString> folders;
+    for (const wxString& base : Platform::SystemConfigFolders())
+        folders.push_back(wxString::Format(wxT("%s/Tolvane/Standalone"), base));
+    return folders;
 }
 
 namespace {
@@ -251,12 +294,19 @@ bool ReadTvProgSettings(TvProgSettings& s)
     int errorNumber = 0;
     switch (ReadSettingsFile(path, bytes, errorNumber)) {
         case SettingsFileRead::Missing:
+            ReadSystemTvProgSettings(s, path);
             return true;
         case SettingsFileRead::Failed:
             Protect(path, "unreadable", errorNumber);
             return true;
         case SettingsFileRead::Read:
             break;
+    }
+    // The writer never leaves an empty file; the lock of a save makes one
+    // before the first write, and that must not hide the system's settings.
+    if (bytes.empty()) {
+        ReadSystemTvProgSettings(s, path);
+        return true;
     }
     if (!ParseTvProgSettings(bytes, s)) Protect(path, "undecodable bytes", 0);
     TV_TRACE("  settings.favorites = %d", static_cast<int>(s.favorites.size()));
@@ -325,6 +375,12 @@ bool IsTvProgSettingsFileProtected()
 {
     const std::string path = SettingsFilePathBytes();
     return !path.empty() && TheProtection().path == path;
+}
+
+wxString GetUnreadableSystemSettingsPath()
+{
+    if (!IsTvProgSettingsFileProtected()) return wxString();
+    return wxString::FromUTF8(TheProtection().systemPath.c_str());
 }
 
 bool TakeTvProgSettingsNotice()

@@ -30,6 +30,10 @@ struct TvProgSettings {
 wxString GetLocalAppDataPath();
 /// Full path of the settings file, or empty when there is no settings folder.
 wxString GetTvProgSettingsFilePath();
+/// The system's settings folders "<system configuration folder>/Tolvane/Standalone",
+/// most important first, whether they exist or not. An administrator puts the
+/// files for every user of the PC there; the client never writes in them.
+std::vector<wxString> GetSystemSettingsFolders();
 
 /// The one record. Mode 0: as held in memory; mode 1: read the file first
 /// (keeping changes a failed save left pending).
@@ -45,6 +49,12 @@ void ReadTvProgSettingsAside();
 TvProgSettings& TakeFirstTvProgSettings();
 
 /// Reads the file into the record. False only when there is no settings folder.
+/// A user without a settings file of their own (or with an empty one, as a
+/// save's lock leaves before the first write) starts from the system's: the
+/// file of that name in the first system settings folder that has one. Should
+/// that one be unreadable or not wholly decodable, the record keeps the
+/// built-in values and nothing is saved in this run (the user's first own
+/// file would otherwise stand for good in place of the administrator's).
 bool ReadTvProgSettings(TvProgSettings& settings);
 
 /// Writes the whole file from the record. The new content is written to a
@@ -66,6 +76,9 @@ bool IsTvProgSettingsFileProtected();
 /// True once per protected file: the first time it is asked after the file
 /// became protected, so the user is told once that settings will not be saved.
 bool TakeTvProgSettingsNotice();
+/// When the settings file is protected because the system's settings file a
+/// new user starts from could not be read: that file's path; else empty.
+wxString GetUnreadableSystemSettingsPath();
 
 /// The twelve lines of the file, CR LF ended, UTF-8 without byte-order mark. A
 /// value ends at its first line break, which would otherwise start a line of

@@ -1,5 +1,6 @@
 #include "dialogs/SettingsNotice.h"
 
+#include "base/ServiceConfig.h"
 #include "base/Settings.h"
 #include "base/SettingsSave.h"
 #include "base/Trace.h"
@@ -32,7 +33,22 @@ bool ForgetSpentAddress(const wxString& url)
 
 void NotifySettingsTrouble()
 {
+    // The administrator's files come first: they explain the rest.
+    for (wxString path = TakeServiceConfigNotice(); !path.empty(); path = TakeServiceConfigNotice())
+        ShowTolvaneMessage(wxString::Format(
+            wxT("この PC の共通設定ファイルを読み込めませんでした。\n%s\n\n")
+            wxT("このファイルの値の代わりに組み込みの値を使います。管理者に連絡してください。"),
+            path));
     if (TakeTvProgSettingsNotice()) {
+        const wxString systemPath = GetUnreadableSystemSettingsPath();
+        if (!systemPath.empty()) {
+            ShowTolvaneMessage(wxString::Format(
+                wxT("この PC の共通設定ファイルを読み込めませんでした。\n%s\n\n")
+                wxT("組み込みの設定で起動します。共通設定を失わないよう、今回の起動中は設定を保存しません")
+                wxT("（お気に入り、履歴、設定の変更は終了すると失われます）。管理者に連絡してください。"),
+                systemPath));
+            return;
+        }
         ShowTolvaneMessage(wxString::Format(
             wxT("設定ファイルを読み込めませんでした。\n%s\n\n")
             wxT("ファイルの内容を守るため、今回の起動中は設定を保存しません")

@@ -11,9 +11,11 @@ namespace Tolvane {
 /// shows the notice that is due, if any.
 void SaveSettingsAndNotify();
 
-/// Shows the notice that is due, if any: the settings file could not be read
-/// (and is left alone), another client kept it locked, or the file system
-/// refused the write (the change is kept for the next save).
+/// Shows the notices that are due, if any: a system file for every user of
+/// the PC could not be used (the built-in values stand in for it), the
+/// settings file could not be read (and is left alone), another client kept
+/// it locked, or the file system refused the write (the change is kept for
+/// the next save).
 void NotifySettingsTrouble();
 
 /// Takes a spent one-time address (a registration page, a mailed reissue link,

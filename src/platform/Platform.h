@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class wxStaticText;
 class wxWindow;
@@ -54,6 +55,11 @@ std::uint64_t CurrentThreadId();
 /// Application-data folder: APPDATA, else XDG_CONFIG_HOME, else $HOME/.config.
 /// Empty when none of them is known.
 wxString AppDataFolder();
+/// The system's configuration folders, most important first: the entries of
+/// XDG_CONFIG_DIRS (colon-separated; empty and relative entries are skipped),
+/// or /etc/xdg when it is unset or empty. An administrator's files for every
+/// user of the PC stand there; the client reads them and never writes them.
+std::vector<wxString> SystemConfigFolders();
 /// Separator between folder names in a path.
 constexpr wxChar kPathSeparator = wxT('/');
 /// Creates a folder and every missing parent. True when it exists afterwards.

@@ -330,6 +330,22 @@ wxString AppDataFolder()
     return wxString();
 }
 
+std::vector<wxString> SystemConfigFolders()
+{
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    if (dirs == nullptr || *dirs == '\0') return {wxT("/etc/xdg")};
+    std::vector<wxString> folders;
+    std::istringstream list(dirs);
+    std::string entry;
+    while (std::getline(list, entry, ':')) {
+        // Only absolute paths count; a relative one would depend on where the client was started.
+        if (entry.empty() || entry[0] != '/') continue;
+        const wxString folder = wxString::FromUTF8(entry.c_str());
+        if (!folder.empty()) folders.push_back(folder);
+    }
+    return folders;
+}
+
 bool MakeFolders(const wxString& path)
 {
     if (path.empty()) return false;

@@ -2,12 +2,14 @@
 
 #include <wx/defs.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tolvane {
@@ -29,7 +31,7 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ec);
 }
 
-ScopedAppData::ScopedAppData()
+ScopedAppData::ScopedAppData() : systemDirs_("XDG_CONFIG_DIRS", (dir_.path() + "/system").c_str())
 {
     if (const char* o = std::getenv("APPDATA")) {
         hadOld_ = true;
@@ -49,6 +51,11 @@ ScopedAppData::~ScopedAppData()
 std::string ScopedAppData::settingsFile() const
 {
     return dir_.path() + "/Tolvane/Standalone/TolvaneStandaloneClient.ini";
+}
+
+std::string ScopedAppData::systemSettingsFolder() const
+{
+    return dir_.path() + "/system/Tolvane/Standalone";
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name)
@@ -106,6 +113,44 @@ void WriteFile(const std::string& path, const std::string& data)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+std::string TreeSnapshot(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error))) return "nothing";
+    std::vector<std::string> entries;
+    auto describe = [](const fs::path& p) {
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0) return p.string() + " gone";
+        return p.string() + " mode " + std::to_string(st.st_mode) + " size " + std::to_string(st.st_size) +
+               " mtime " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    };
+    entries.push_back(describe(path));
+    if (fs::is_directory(fs::symlink_status(path, error)))
+        for (fs::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+            entries.push_back(describe(it->path()));
+    std::sort(entries.begin(), entries.end());
+    std::string out;
+    for (const std::string& e : entries) out += e + "\n";
+    return out;
+}
+
+bool PutFileStandIn(const std::string& path, FileStandIn kind, const std::string& bytes)
+{
+    switch (kind) {
+    case FileStandIn::Bytes:
+        WriteFile(path, bytes);
+        return ReadFile(path) == bytes;
+    case FileStandIn::Folder:
+        return mkdir(path.c_str(), 0755) == 0;
+    case FileStandIn::Fifo:
+        return mkfifo(path.c_str(), 0644) == 0;
+    case FileStandIn::LinkLoop:
+        return symlink(path.substr(path.rfind('/') + 1).c_str(), path.c_str()) == 0;
+    }
+    return false;
 }
 
 }  // namespace Testing

@@ -87,6 +87,31 @@ TEST(Folders, ApplicationDataFolderRules)
     }
 }
 
+TEST(Folders, SystemConfigurationFoldersFollowXdgConfigDirs)
+{
+    struct Case {
+        const char* name;
+        const char* dirs;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {"unset: the XDG default", nullptr, {"/etc/xdg"}},
+        {"empty: the XDG default", "", {"/etc/xdg"}},
+        {"one folder", "/opt/site/xdg", {"/opt/site/xdg"}},
+        {"most important first", "/etc/xdg/xdg-work:/etc/xdg", {"/etc/xdg/xdg-work", "/etc/xdg"}},
+        // A relative entry would depend on the folder the client was started in.
+        {"relative and empty entries are skipped", "::conf:/etc/xdg:./x:", {"/etc/xdg"}},
+        {"nothing usable: no folder", "relative/only", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv dirs("XDG_CONFIG_DIRS", c.dirs);
+        std::vector<wxString> expected;
+        for (const char* e : c.expected) expected.push_back(wxString::FromUTF8(e));
+        EXPECT_EQ(Platform::SystemConfigFolders(), expected);
+    }
+}
+
 TEST(Folders, MakeFoldersCreatesParentsAndFailsThroughAFile)
 {
     TempDir dir;

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Tolvane;
 using Tolvane::Testing::ReadFile;
 using Tolvane::Testing::ScopedAppData;
+using Tolvane::Testing::ScopedEnv;
+using Tolvane::Testing::TreeSnapshot;
 using Tolvane::Testing::WriteFile;
 
 namespace {
@@ -123,4 +128,103 @@ TEST(ServiceConfig, AnEditTakesEffectWithoutRestart)
     EXPECT_EQ(GetReissueCipherKey(), wxT("Gf1#Vk6+Ot3&Ea8*"));
     WriteFile(IniPath(), "ReissueKey=changed\n");
     EXPECT_EQ(GetReissueCipherKey(), wxT("changed"));
+}
+
+// ---- the administrator's file for every user of the PC ----------------------
+
+namespace {
+
+std::string SystemIni(const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    return folder + "/TolvaneService.ini";
+}
+
+}  // namespace
+
+TEST(ServiceConfig, UsersKeyWinsOverTheSystemsWhichWinsOverTheBuiltIn)
+{
+    struct Case {
+        const char* name;
+        const char* system;  // null: no system file
+        const char* user;    // null: no file of the user's
+        const char* logonKey;
+        const char* downloadBase;
+    };
+    const Case cases[] = {
+        {"system file alone", "LogonKey=from-system\nDownloadSiteBase=http://dl.corp/\n", nullptr, "from-system",
+         "http://dl.corp/"},
+        {"user file overrides one key", "LogonKey=from-system\nDownloadSiteBase=http://dl.corp/\n",
+         "LogonKey=from-user\n", "from-user", "http://dl.corp/"},
+        {"neither", nullptr, nullptr, "Tn5^Rb8*Ck3=Yh6~", "http://127.0.0.1:8080/"},
+        {"user file alone", nullptr, "DownloadSiteBase=http://mine/\n", "Tn5^Rb8*Ck3=Yh6~", "http://mine/"},
+        {"a comment in the system file is no value", "#LogonKey=commented\n", nullptr, "Tn5^Rb8*Ck3=Yh6~",
+         "http://127.0.0.1:8080/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedAppData app;
+        if (c.system) WriteFile(SystemIni(app.systemSettingsFolder()), c.system);
+        if (c.user) WriteFile(IniPath(), c.user);
+        const std::string systemBefore = TreeSnapshot(app.systemSettingsFolder());
+        const std::string userBefore = TreeSnapshot(IniPath());
+        EXPECT_EQ(GetLogonCipherKey(), wxString::FromUTF8(c.logonKey));
+        EXPECT_EQ(GetDownloadSiteBase(), wxString::FromUTF8(c.downloadBase));
+        EXPECT_EQ(GetReissueCipherIv(), wxT("Hc4~Dz9^Sj2!Pw7@")) << "a key neither file names";
+        EXPECT_FALSE(CheckSystemServiceConfig());
+        EXPECT_EQ(TakeServiceConfigNotice(), wxString());
+        EXPECT_EQ(TreeSnapshot(app.systemSettingsFolder()), systemBefore);
+        EXPECT_EQ(TreeSnapshot(IniPath()), userBefore);
+    }
+}
+
+TEST(ServiceConfig, TheMoreImportantSystemFolderWinsKeyByKey)
+{
+    ScopedAppData app;
+    const std::string site = app.path() + "/site";
+    const std::string vendor = app.path() + "/vendor";
+    ScopedEnv dirs("XDG_CONFIG_DIRS", (site + ":relative/ignored:" + vendor).c_str());
+    WriteFile(SystemIni(site + "/Tolvane/Standalone"), "LogonKey=site\n");
+    WriteFile(SystemIni(vendor + "/Tolvane/Standalone"), "LogonKey=vendor\nLogonIv=vendor\n");
+    EXPECT_EQ(GetLogonCipherKey(), wxT("site"));
+    EXPECT_EQ(GetLogonCipherIv(), wxT("vendor"));
+}
+
+TEST(ServiceConfig, AnUnusableSystemFileIsToldOnceAndCountsForNothing)
+{
+    using Tolvane::Testing::FileStandIn;
+    struct Case {
+        const char* name;
+        FileStandIn kind;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        // Some keys could be read, others not: none of them count.
+        {"bytes that are no UTF-8", FileStandIn::Bytes, "LogonKey=from-system\nLogonIv=\xFF\xFE\n"},
+        {"a NUL inside", FileStandIn::Bytes, std::string("LogonKey=from-system\nLogonIv=a") + '\0' + "b\n"},
+        {"a folder under the file's name", FileStandIn::Folder, ""},
+        {"a FIFO under the file's name", FileStandIn::Fifo, ""},
+        {"a link to itself", FileStandIn::LinkLoop, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedAppData app;
+        const std::string path = SystemIni(app.systemSettingsFolder());
+        ASSERT_TRUE(Tolvane::Testing::PutFileStandIn(path, c.kind, c.bytes));
+        WriteFile(IniPath(), "ReissueKey=from-user\n");
+        const std::string systemBefore = TreeSnapshot(app.systemSettingsFolder());
+        const std::string userBefore = TreeSnapshot(IniPath());
+
+        EXPECT_TRUE(CheckSystemServiceConfig()) << "not found out at the start";
+        EXPECT_EQ(GetLogonCipherKey(), wxT("Tn5^Rb8*Ck3=Yh6~"));
+        EXPECT_EQ(GetLogonCipherIv(), wxT("Qw7+Lp2#Zx9!Mv4&"));
+        EXPECT_EQ(GetReissueCipherKey(), wxT("from-user")) << "the user's own file still counts";
+        EXPECT_EQ(TakeServiceConfigNotice(), wxString::FromUTF8(path.c_str()));
+        // Read again and again (every exchange does): told once only.
+        EXPECT_EQ(GetLogonCipherKey(), wxT("Tn5^Rb8*Ck3=Yh6~"));
+        EXPECT_FALSE(CheckSystemServiceConfig());
+        EXPECT_EQ(TakeServiceConfigNotice(), wxString());
+        EXPECT_EQ(TreeSnapshot(app.systemSettingsFolder()), systemBefore);
+        EXPECT_EQ(TreeSnapshot(IniPath()), userBefore);
+    }
 }
