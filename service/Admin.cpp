@@ -4,7 +4,9 @@
 #include "DownloadSite.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 
 namespace TolvaneService {
@@ -25,6 +27,9 @@ void SetFault(Context& ctx, const char* valueName, const char* pathName,
     ctx.store.setSetting(valueName, args[1]);
     ctx.store.setSetting(pathName, args.size() > 2 ? args[2] : "");
 }
+
+// A proxy script is a few lines of JavaScript; the store keeps it in one setting.
+constexpr size_t kMaxProxyScript = 64 * 1024;
 
 bool IsNumber(const std::string& s) {
     return !s.empty() && s.size() < 9 && std::all_of(s.begin(), s.end(), ::isdigit);
@@ -71,7 +76,7 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
         {"set-exe-ver", {1, 1}},     {"set-version-text", {1, 1}},  {"outbox", {0, 0}},
         {"set-password-policy", {1, 1}}, {"download-key", {0, 0}},
         {"fault-status", {1, 2}},    {"fault-delay", {1, 2}},       {"fault-clear", {0, 0}},
-        {"fault-forge", {2, 2}}};
+        {"fault-forge", {2, 2}},     {"set-proxy-script", {1, 1}}};
     const auto it = arity.find(args[0]);
     if (it == arity.end() || args.size() - 1 < it->second.first ||
         args.size() - 1 > it->second.second) {
@@ -159,6 +164,28 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
         } else {
             err << "field must be tourl or svh\n";
             return 1;
+        }
+    } else if (cmd == "set-proxy-script") {
+        // "-" reads the script from standard input; an empty script takes it away.
+        std::string script;
+        if (args[1] == "-") {
+            script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        } else {
+            std::ifstream in(args[1], std::ios::binary);
+            if (!in) {
+                err << "cannot read " << args[1] << "\n";
+                return 1;
+            }
+            script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        if (script.size() > kMaxProxyScript) {
+            err << "a proxy script may hold at most " << kMaxProxyScript << " bytes\n";
+            return 1;
+        }
+        if (script.empty()) {
+            ctx.store.removeSetting(Setting::kProxyScript);
+        } else {
+            ctx.store.setSetting(Setting::kProxyScript, script);
         }
     } else if (cmd == "fault-clear") {
         for (const char* name : {Setting::kFaultStatus, Setting::kFaultStatusPath,

@@ -300,6 +300,16 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
         }
         res.set_content(HtmlPage("Tolvane outbox", body), kHtml);
     });
+    // An organisation's automatic proxy configuration, as its intranet serves it to desktops.
+    server.Get("/proxy.pac", [&ctx](const httplib::Request&, httplib::Response& res) {
+        const std::string script = ctx.store.setting(Setting::kProxyScript, "");
+        if (script.empty()) {
+            res.status = 404;
+            res.set_content("no proxy script\n", "text/plain");
+            return;
+        }
+        res.set_content(script, "application/x-ns-proxy-autoconfig");
+    });
 
     AddDownloadRoutes(server, ctx);
 }

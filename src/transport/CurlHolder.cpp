@@ -2,6 +2,7 @@
 
 #include "base/Settings.h"
 #include "base/Trace.h"
+#include "platform/DesktopProxy.h"
 #include "platform/Platform.h"
 #include "platform/Seams.h"
 
@@ -60,6 +61,19 @@ size_t WriteToText(char* data, size_t size, size_t count, void* userdata, size_t
     return length;
 }
 
+// With the client's own proxy off, the desktop's proxy for the address; the
+// environment's (libcurl's default) when the desktop has none to give.
+void UseDesktopProxy(CURL* curl, const wxString& url)
+{
+    const Platform::ProxyChoice choice = Platform::ChooseDesktopProxy(std::string(url.utf8_str()));
+    TV_TRACE("proxy source: %s", wxString::FromUTF8(choice.account.c_str()));
+    if (choice.source != Platform::ProxySource::Desktop || curl == nullptr) return;
+    // "" is a direct connection, whatever the environment says; the desktop's
+    // answer already holds its exceptions, so no_proxy does not undo it.
+    curl_easy_setopt(curl, CURLOPT_PROXY, choice.proxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+}
+
 }  // namespace
 
 CurlHolder::CurlHolder()
@@ -99,8 +113,10 @@ bool SetProxySettings(CURL* curl, const wxString& url)
     const TvProgSettings settings = GetTvProgSettings(0);
     if (!settings.useProxySettings) {
         TV_TRACE("proxy settings off");
+        UseDesktopProxy(curl, url);
         return true;
     }
+    TV_TRACE("proxy source: client setting");
     const size_t slashes = url.find(wxT("//"));
     if (slashes == wxString::npos) {
         TV_TRACE("no \"//\" in the address; no proxy");

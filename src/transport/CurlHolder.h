@@ -68,6 +68,8 @@ extern wxString lastLocation;
 
 /// Sets the handle's proxy from the settings record held in memory. False only
 /// when proxies are on and the address holds no "//" (then nothing is set).
+/// With the record's proxies off, the desktop's proxy for the address applies
+/// (Platform::ChooseDesktopProxy), else the environment's.
 bool SetProxySettings(CURL* curl, const wxString& url);
 
 /// Performs the transfer; a failed TLS handshake (35) is retried up to five

@@ -98,6 +98,9 @@ private:
     std::vector<RecordedRequest> requests_;
 };
 
+/// A loopback port on which nothing listens (just now: a server of the test's may take it).
+int ClosedPort();
+
 /// Accepts connections on 127.0.0.1 at a free port and hands each to Serve()
 /// in its own thread; stops and joins everything on destruction.
 class LoopbackListener {

@@ -1,6 +1,7 @@
 // One request made the way the client's exchanges make theirs.
 #pragma once
 
+#include "support/HttpFixtures.h"
 #include "transport/CurlHolder.h"
 
 #include <wx/string.h>
@@ -22,9 +23,6 @@ struct FetchResult {
 /// GET through a fresh CurlHolder: callbackWrite2 into memory, redirects
 /// followed, progress on, the header callback, SetProxySettings, perform with retry.
 FetchResult Fetch(const wxString& url);
-
-/// A loopback port on which nothing listens.
-int ClosedPort();
 
 }  // namespace Testing
 }  // namespace Tolvane

@@ -1,0 +1,227 @@
+// The proxy a user's organisation sets on the desktop, followed by the real
+// client: every request of a logon seen in a real proxy's log, an automatic
+// configuration script served by the stand-in service that sends one host
+// through the proxy and another direct, the client's own proxy setting taking
+// precedence, and the environment's http_proxy where the desktop sets nothing.
+#include "base/Settings.h"
+#include "support/ClientDriver.h"
+#include "support/DesktopSession.h"
+#include "support/HttpFixtures.h"
+#include "support/JourneyTrace.h"
+#include "support/ServiceProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Tolvane;
+using namespace Tolvane::Testing;
+
+namespace {
+
+std::string Bin(const std::string& program)
+{
+    const char* bin = std::getenv("TOLVANE_BIN_DIR");
+    return std::string(bin ? bin : "build/bin") + "/" + program;
+}
+
+// The demo service with this PC registered for "taro", as its own reader sees the PC.
+struct Service {
+    ServiceProcess process{[] {
+        ServiceProcess::Options o;
+        o.demo = true;
+        return o;
+    }()};
+    Service()
+    {
+        int status = -1;
+        std::istringstream ids(RunTool({Bin("tolvane-pcid"), "1", "2", "3"}, &status));
+        EXPECT_EQ(status, 0) << "tolvane-pcid";
+        std::string version, id1, id2;
+        while (ids >> version >> id1 >> id2) process.admin({"register-terminal", "taro", version, id1, id2});
+    }
+    std::string Url(const std::string& host, const std::string& path) const
+    {
+        return "http://" + host + ":" + std::to_string(process.port()) + path;
+    }
+};
+
+// The user's settings: a recording browser, and the client's own proxy when given.
+std::string PrepareSettings(const TempDir& folder, const std::string& ownProxyPort = std::string())
+{
+    const std::string record = folder.file("opened");
+    const std::string browser = WriteRecordingBrowser(folder.path(), record);
+    TvProgSettings settings;
+    settings.defaultBrowserPath = wxString::FromUTF8(browser);
+    if (!ownProxyPort.empty()) {
+        settings.useProxySettings = true;
+        settings.useSameProxyAddress = true;
+        settings.httpProxyAddress = wxT("127.0.0.1");
+        settings.httpProxyPort = wxString::FromUTF8(ownProxyPort);
+    }
+    EXPECT_TRUE(WriteTvProgSettings(settings));
+    return record;
+}
+
+// Types the address into the main window and sends it; the login dialog's window, or empty.
+std::string OpenAddress(ClientProcess& client, const std::string& address)
+{
+    const std::string main = client.NewWindow({});
+    if (main.empty()) return std::string();
+    Xdo({"windowfocus", "--sync", main});
+    Xdo({"key", "--clearmodifiers", "ctrl+a"});
+    Xdo({"type", "--delay", "5", address});
+    const std::vector<std::string> before = client.Windows();
+    Xdo({"key", "Return"});
+    const std::string dialog = client.NewWindow(before);
+    if (!dialog.empty()) {
+        EXPECT_EQ(RunTool({"xdotool", "getwindowname", dialog}), "\n") << "a message box instead of the login dialog";
+    }
+    return dialog;
+}
+
+void LogOn(const std::string& dialog)
+{
+    Xdo({"windowfocus", "--sync", dialog});
+    Xdo({"type", "--delay", "5", "taro"});
+    Xdo({"key", "Return"});
+    Xdo({"type", "--delay", "5", "taro-pass1"});
+    Xdo({"key", "Return"});
+}
+
+size_t CountWith(const std::vector<std::string>& lines, const std::string& part)
+{
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+struct DesktopProxyEndToEnd : ::testing::Test {
+    ScopedNoEnvironmentProxy noEnvironmentProxy;
+    ScopedEnv noForcedResolver{"GIO_USE_PROXY_RESOLVER", nullptr};
+    ScopedAppData appData;
+    TempDir browserFolder;
+    Service service;
+};
+
+TEST_F(DesktopProxyEndToEnd, GnomesManualProxyCarriesTheWholeLogon)
+{
+    TinyProxy proxy;
+    ScopedGnomeSession gnome;
+    ASSERT_TRUE(gnome.ready());
+    gnome.UseManualProxy("127.0.0.1", proxy.port());
+    const std::string opened = PrepareSettings(browserFolder);
+
+    JourneyTrace trace;
+    ClientProcess client;
+    const std::string dialog = OpenAddress(client, service.Url("127.0.0.1", "/site/gateway"));
+    ASSERT_FALSE(dialog.empty()) << "the login dialog did not appear";
+    LogOn(dialog);
+    EXPECT_EQ(client.Wait(), 0);
+    EXPECT_NE(WaitForFile(opened).find("/tolvane/svh?reqkey="), std::string::npos);
+
+    const std::vector<std::string> lines = proxy.RequestLines();
+    EXPECT_EQ(CountWith(lines, "GET " + service.Url("127.0.0.1", "/site/gateway") + " "), 1u) << Joined(lines);
+    EXPECT_EQ(CountWith(lines, "POST " + service.Url("127.0.0.1", "/tolvane/gateway") + " "), 1u) << Joined(lines);
+    // The logon's steps, each a post to the service's endpoint.
+    EXPECT_GE(CountWith(lines, "POST " + service.Url("127.0.0.1", "/tolvane/sve;jsessionid=")), 4u) << Joined(lines);
+    EXPECT_NE(trace.Output().find("proxy source: desktop (gnome): " + proxy.Url()), std::string::npos)
+        << trace.Output();
+    EXPECT_EQ(trace.Output().find("proxy source: environment"), std::string::npos);
+}
+
+TEST_F(DesktopProxyEndToEnd, AProxyScriptSendsOneHostThroughTheProxyAndAnotherDirect)
+{
+    TinyProxy proxy;
+    TempDir scriptFolder;
+    WriteFile(scriptFolder.file("proxy.pac"), "function FindProxyForURL(url, host) {\n"
+                                              "  if (host == \"localhost\") return \"DIRECT\";\n"
+                                              "  return \"PROXY 127.0.0.1:" + std::to_string(proxy.port()) + "\";\n"
+                                              "}\n");
+    int status = -1;
+    service.process.admin({"set-proxy-script", scriptFolder.file("proxy.pac")}, &status);
+    ASSERT_EQ(status, 0);
+    ScopedGnomeSession gnome;
+    ASSERT_TRUE(gnome.ready());
+    gnome.UseProxyScript(service.Url("127.0.0.1", "/proxy.pac"));
+    const std::string opened = PrepareSettings(browserFolder);
+
+    // The site is reached as localhost; the service's endpoint, which the
+    // logon page names as 127.0.0.1, through the proxy.
+    JourneyTrace trace;
+    ClientProcess client;
+    const std::string dialog = OpenAddress(client, service.Url("localhost", "/site/gateway"));
+    ASSERT_FALSE(dialog.empty()) << "the login dialog did not appear";
+    LogOn(dialog);
+    EXPECT_EQ(client.Wait(), 0);
+    EXPECT_NE(WaitForFile(opened).find("/tolvane/svh?reqkey="), std::string::npos);
+
+    const std::vector<std::string> lines = proxy.RequestLines();
+    EXPECT_EQ(CountWith(lines, "localhost"), 0u) << Joined(lines);
+    EXPECT_GE(CountWith(lines, "POST " + service.Url("127.0.0.1", "/tolvane/sve;jsessionid=")), 4u) << Joined(lines);
+    EXPECT_NE(trace.Output().find("proxy source: desktop (gnome): direct"), std::string::npos) << trace.Output();
+    EXPECT_NE(trace.Output().find("proxy source: desktop (gnome): " + proxy.Url()), std::string::npos);
+}
+
+TEST_F(DesktopProxyEndToEnd, TheClientsOwnProxyWinsOverTheDesktops)
+{
+    TinyProxy desktopProxy;
+    TinyProxy ownProxy;
+    ScopedGnomeSession gnome;
+    ASSERT_TRUE(gnome.ready());
+    gnome.UseManualProxy("127.0.0.1", desktopProxy.port());
+    PrepareSettings(browserFolder, std::to_string(ownProxy.port()));
+
+    JourneyTrace trace;
+    ClientProcess client;
+    ASSERT_FALSE(OpenAddress(client, service.Url("127.0.0.1", "/site/gateway")).empty());
+    const std::vector<std::string> own = ownProxy.RequestLines();
+    EXPECT_EQ(CountWith(own, "GET " + service.Url("127.0.0.1", "/site/gateway") + " "), 1u) << Joined(own);
+    EXPECT_EQ(CountWith(own, "POST " + service.Url("127.0.0.1", "/tolvane/gateway") + " "), 1u) << Joined(own);
+    EXPECT_EQ(desktopProxy.RequestLines(), std::vector<std::string>{});
+    EXPECT_NE(trace.Output().find("proxy source: client setting"), std::string::npos) << trace.Output();
+    EXPECT_EQ(trace.Output().find("proxy source: desktop"), std::string::npos);
+}
+
+TEST_F(DesktopProxyEndToEnd, WithNothingSetOnTheDesktopTheEnvironmentsProxyApplies)
+{
+    struct Case {
+        const char* name;
+        const char* resolver;  // GIO_USE_PROXY_RESOLVER
+        std::string source;    // the trace's account, up to the proxy
+    } cases[] = {
+        // What a desktop other than GNOME has: libproxy reads the variables.
+        {"libproxy", nullptr, "desktop (libproxy): "},
+        // What a PC without glib-networking has: the variables go to the transfer itself.
+        {"no resolver", "dummy", "environment (http_proxy; the desktop has no proxy resolver)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TinyProxy proxy;
+        ScopedEnv desktop("XDG_CURRENT_DESKTOP", nullptr);
+        ScopedEnv resolver("GIO_USE_PROXY_RESOLVER", c.resolver);
+        ScopedEnv environment("http_proxy", proxy.Url().c_str());
+        ScopedAppData ownFolder;
+        PrepareSettings(browserFolder);
+
+        JourneyTrace trace;
+        ClientProcess client;
+        ASSERT_FALSE(OpenAddress(client, service.Url("127.0.0.1", "/site/gateway")).empty());
+        const std::vector<std::string> lines = proxy.RequestLines();
+        EXPECT_EQ(CountWith(lines, "GET " + service.Url("127.0.0.1", "/site/gateway") + " "), 1u) << Joined(lines);
+        EXPECT_EQ(CountWith(lines, "POST " + service.Url("127.0.0.1", "/tolvane/gateway") + " "), 1u) << Joined(lines);
+        EXPECT_NE(trace.Output().find("proxy source: " + c.source), std::string::npos) << trace.Output();
+    }
+}
+
+}  // namespace
