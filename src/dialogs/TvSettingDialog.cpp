@@ -126,6 +126,7 @@ void TvSettingDialog::UpdateProxyControls()
     m_txtExcludeAddress->Enable(proxy);
     m_txtHttpsProxyAddress->Enable(secure);
     m_txtHttpsProxyPort->Enable(secure);
+    m_stDesktopProxy->Show(!proxy);
 }
 
 bool TvSettingDialog::ValidateInput()

@@ -48,6 +48,9 @@ TvSettingDialogDef::TvSettingDialogDef(wxWindow* parent, wxWindowID id, const wx
     wxWindow* proxyParent = proxyBox->GetStaticBox();
     m_chkUseProxy = new wxCheckBox(proxyParent, wxID_ANY, wxT("プロキシの設定を利用する"));
     proxyBox->Add(m_chkUseProxy, 0, wxALL, 5);
+    // Its room is kept while it is hidden, so nothing below moves when the box is ticked.
+    m_stDesktopProxy = new wxStaticText(proxyParent, wxID_ANY, wxT("利用しないときは、デスクトップのプロキシ設定に従います。"));
+    proxyBox->Add(m_stDesktopProxy, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 5);
 
     auto* serverBox = new wxStaticBoxSizer(new wxStaticBox(proxyParent, wxID_ANY, wxT("サーバー")), wxVERTICAL);
     wxWindow* serverParent = serverBox->GetStaticBox();

@@ -28,6 +28,8 @@ protected:
     wxButton* m_btnReferBrowserPath;
     wxButton* m_btnClearBrowserPath;
     wxCheckBox* m_chkUseProxy;
+    /// Under the box, while it is unticked: the desktop's proxy applies instead.
+    wxStaticText* m_stDesktopProxy;
     wxStaticText* m_stKind;
     wxStaticText* m_stProxyAddress;
     wxStaticText* m_stProxyPort;

@@ -30,6 +30,7 @@ public:
     using TvSettingDialog::m_chkUseDefaultBrowser;
     using TvSettingDialog::m_chkUseProxy;
     using TvSettingDialog::m_chkUseSameProxy;
+    using TvSettingDialog::m_stDesktopProxy;
     using TvSettingDialog::m_txtBrowserPath;
     using TvSettingDialog::m_txtExcludeAddress;
     using TvSettingDialog::m_txtHttpProxyAddress;
@@ -176,6 +177,35 @@ TEST_F(SettingDialog, CheckBoxesFollowEachOther)
     Probe::Tick(dialog.m_chkUseDefaultBrowser, true);
     EXPECT_FALSE(dialog.m_btnClearBrowserPath->IsEnabled());
     dialog.Destroy();
+}
+
+TEST_F(SettingDialog, DesktopProxyNoteShowsWhileTheOwnProxyIsOffAndMovesNothing)
+{
+    for (bool proxyAtStart : {false, true}) {
+        SCOPED_TRACE(proxyAtStart ? "proxy on at the start" : "proxy off at the start");
+        Record().useProxySettings = proxyAtStart;
+        Record().httpProxyAddress = wxT("proxy.example");
+        Record().httpProxyPort = wxT("8080");
+        Probe dialog;
+        dialog.PrepareDialog();
+        dialog.Show();
+        EXPECT_EQ(dialog.m_stDesktopProxy->GetLabelText(), wxT("利用しないときは、デスクトップのプロキシ設定に従います。"));
+        EXPECT_EQ(dialog.m_stDesktopProxy->IsShown(), !proxyAtStart);
+        const wxRect same = dialog.m_chkUseSameProxy->GetScreenRect();
+        const wxRect exclude = dialog.m_txtExcludeAddress->GetScreenRect();
+        for (bool on : {!proxyAtStart, proxyAtStart}) {
+            Probe::Tick(dialog.m_chkUseProxy, on);
+            dialog.Layout();
+            EXPECT_EQ(dialog.m_stDesktopProxy->IsShown(), !on);
+            EXPECT_EQ(dialog.m_chkUseSameProxy->GetScreenRect(), same) << "the controls below moved";
+            EXPECT_EQ(dialog.m_txtExcludeAddress->GetScreenRect(), exclude);
+        }
+        // The note stands inside the proxy group, clear of the check box above it.
+        const wxRect note = dialog.m_stDesktopProxy->GetScreenRect();
+        EXPECT_GE(note.GetTop(), dialog.m_chkUseProxy->GetScreenRect().GetBottom());
+        EXPECT_LE(note.GetBottom(), same.GetTop());
+        dialog.Destroy();
+    }
 }
 
 // ---- validation -----------------------------------------------------------
