@@ -31,6 +31,9 @@ install(FILES ${TOLVANE_PACKAGING}/${TOLVANE_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT client)
 install(FILES ${TOLVANE_PACKAGING}/${TOLVANE_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT client)
+# Commented examples of the files an administrator puts in /etc/xdg/Tolvane/Standalone.
+install(FILES ${TOLVANE_PACKAGING}/examples/TolvaneService.ini ${TOLVANE_PACKAGING}/examples/TolvaneStandaloneClient.ini
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${TOLVANE_PACKAGE}/examples COMPONENT client)
 
 # The window icon, at the sizes desktops look for (ImageMagick, metadata stripped
 # so that two builds give the same files).
@@ -108,7 +111,8 @@ set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME ${TOLVANE_PACKAGE})
 # tools do not see it: its package is named here.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS
     "fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic, libcurl4 (>= ${CURL_VERSION_STRING})")
-set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils")
+# GIO's proxy resolvers (GNOME's proxy settings, libproxy): the desktop's proxy.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils, glib-networking")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SUGGESTS "tolvane-service")
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION
     "single sign-on client for the Tolvane authentication service

@@ -9,7 +9,14 @@
 #     key pressed; a user ID and password typed there log on, reading this PC
 #     through the client's own private wmic while a foreign `wmic` sits first
 #     on PATH (it must never run), and the recording browser is started at the
-#     service's hand-back address.
+#     service's hand-back address;
+#   - an administrator's files in the root's /etc/xdg/Tolvane/Standalone are
+#     honoured (the root's etc/xdg stands first in XDG_CONFIG_DIRS): the new
+#     user starts from the system's settings (the browser and the remembered
+#     user ID come from there), the logon reads the key texts the system's
+#     TolvaneService.ini names, the user's own file is written in their folder
+#     and the system's files stay as they were;
+#   - the commented examples of both files and the man page's section on them.
 #
 #   check-package.sh BUILD_DIR [PACKAGE.deb...]
 # Without packages they are built from BUILD_DIR with cpack into a temporary
@@ -45,6 +52,8 @@ for deb; do
     dpkg-deb --field "$deb" Depends | grep -q 'libcurl4 ' || fail "the client does not depend on libcurl4"
     # Crypto++ comes with the cipher module the client loads on first use.
     dpkg-deb --field "$deb" Depends | grep -q 'libcrypto++8' || fail "the client does not depend on Crypto++"
+    # GIO's proxy resolvers: without them the desktop's proxy is not followed.
+    dpkg-deb --field "$deb" Recommends | grep -q 'glib-networking' || fail "the client does not recommend glib-networking"
   fi
   dpkg-deb -x "$deb" "$root"
 done
@@ -68,6 +77,14 @@ done
 for page in TolvaneStandaloneClient tolvane-trace tolvane-service; do
   [ -f "$root/usr/share/man/man1/$page.1.gz" ] || fail "no man page for $page"
 done
+
+for example in TolvaneService.ini TolvaneStandaloneClient.ini; do
+  grep -q '^# .*/etc/xdg/Tolvane/Standalone' "$root/usr/share/doc/$pkg/examples/$example" ||
+    fail "no commented example $example"
+done
+man -l "$root/usr/share/man/man1/TolvaneStandaloneClient.1.gz" 2>/dev/null | grep -q '/etc/xdg/Tolvane/Standalone' ||
+  zcat "$root/usr/share/man/man1/TolvaneStandaloneClient.1.gz" | grep -q '^\.I /etc/xdg/Tolvane/Standalone' ||
+  fail "the man page does not name the system settings folder"
 
 step "desktop-file-validate, appstreamcli validate, lintian"
 desktop-file-validate "$root"/usr/share/applications/*.desktop
@@ -114,13 +131,23 @@ while read -r version id1 id2; do
 done <"$work/pcid.out"
 
 step "the installed client, started with the gateway site"
-mkdir -p "$APPDATA/Tolvane/Standalone" "$work/foreign"
+mkdir -p "$work/foreign"
 printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' "$work/foreign.log" >"$work/foreign/wmic"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s.tmp" && mv "%s.tmp" "%s"\n' \
   "$work/opened" "$work/opened" "$work/opened" >"$work/browser"
 chmod 755 "$work/foreign/wmic" "$work/browser"
-printf '%s\r\n' "Favorites=" "Histories=" "DefaultBrowserPath=$work/browser" "SaveUserInfo=true" \
-  "DefaultUserId=demo" >"$APPDATA/Tolvane/Standalone/TolvaneStandaloneClient.ini"
+# The administrator's files for every user; this user has none of their own yet.
+system=$root/etc/xdg/Tolvane/Standalone
+mkdir -p "$system"
+printf '%s\r\n' "Favorites=$base/site/gateway" "Histories=" "DefaultBrowserPath=$work/browser" "SaveUserInfo=true" \
+  "DefaultUserId=demo" >"$system/TolvaneStandaloneClient.ini"
+printf '%s\n' "# the key texts the stand-in service was built with" "LogonKey=Tn5^Rb8*Ck3=Yh6~" \
+  "LogonIv=Qw7+Lp2#Zx9!Mv4&" >"$system/TolvaneService.ini"
+cp -a "$system" "$work/system.before"
+export XDG_CONFIG_DIRS=$root/etc/xdg
+"$root/usr/bin/tolvane-trace" >"$work/trace.out" 2>&1 &
+pids+=($!)
+sleep 0.5
 PATH="$work/foreign:$PATH" "$client" "$base/site/gateway" >"$work/client.out" 2>&1 &
 client_pid=$!
 pids+=($client_pid)
@@ -149,4 +176,14 @@ grep -q "^$base/tolvane/svh?reqkey=.*toid=w.WRtnResult" "$work/opened" || fail "
 echo "logged on; the browser opened $(cat "$work/opened")"
 for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$client_pid" || fail "the client ended with $?"
+
+step "the administrator's files were honoured and left alone"
+grep -q "a new user starts from $system/TolvaneStandaloneClient.ini" "$work/trace.out" ||
+  fail "the system's settings file was not read"
+grep -q "taken from $system/TolvaneService.ini" "$work/trace.out" || fail "the system's TolvaneService.ini was not read"
+own=$APPDATA/Tolvane/Standalone/TolvaneStandaloneClient.ini
+grep -q "^Favorites=$base/site/gateway" "$own" || fail "the user's own file does not hold the system's favourites"
+diff -r "$work/system.before" "$system" >/dev/null || fail "the system's files were changed"
+[ "$(ls -A "$system" | wc -l)" -eq 2 ] || fail "something was written into $system"
+echo "the system's settings and service file were honoured; the user's own file was written"
 echo "check-package: all checks passed"
