@@ -54,8 +54,8 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
     // the drop-down opens. The box shows its first item at once.
     CallAfter(&TvMainUrlFrame::FillListAtStart);
     // Told once the window is up, so the box stands over it.
-    if (IsTvProgSettingsFileProtected() || CheckSystemServiceConfig())
-        CallAfter(&TvMainUrlFrame::NoticeUnsavedSettings);
+    const bool systemFileUnusable = CheckSystemServiceConfig();
+    if (systemFileUnusable || IsTvProgSettingsFileProtected()) CallAfter(&TvMainUrlFrame::NoticeUnsavedSettings);
     if (!settings.favorites.empty())
         m_bcbUrl->ChangeValue(settings.favorites.front());
     else if (!settings.histories.empty())

@@ -1,15 +1,19 @@
 // The settings file as users meet it through the real client: two clients
 // open at once adding favourites at the same moment, a file another program
 // keeps locked, and file systems that refuse the save (a size limit, a full tmpfs, a read-only mount), each told
-// once, with the change landing at the next save that can be written.
+// once, with the change landing at the next save that can be written; a new
+// user starting from an administrator's settings, and an administrator's
+// files that cannot be used.
 #include "base/Settings.h"
 #include "support/ClientDriver.h"
+#include "support/JourneyTrace.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -218,4 +222,72 @@ TEST(SharedSettingsEndToEnd, AFileLockedTooLongIsToldAndTheChangeLandsLater)
     AddFavorite(main, "http://after/");
     EXPECT_TRUE(WaitForFavorites(file, "http://after/|http://waited/|http://kept/")) << Favorites(file);
     EXPECT_EQ(client.Windows(), std::vector<std::string>{main});
+}
+
+namespace {
+
+// Answers the notice the client shows now; fails the test when none comes.
+void DismissNotice(ClientProcess& client, const std::string& main)
+{
+    const std::string notice = client.NewWindow({main});
+    ASSERT_FALSE(notice.empty()) << "no notice";
+    EXPECT_EQ(RunTool({"xdotool", "getwindowname", notice}), "メッセージ\n");
+    Xdo({"windowfocus", "--sync", notice});
+    Xdo({"key", "Return"});
+    for (int i = 0; i < 50 && client.Windows().size() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(SharedSettingsEndToEnd, ANewUserStartsFromTheSystemsSettingsAndSavesTheirOwnFile)
+{
+    ScopedAppData appData;
+    std::filesystem::create_directories(appData.systemSettingsFolder());
+    const std::string system = appData.systemSettingsFolder() + "/TolvaneStandaloneClient.ini";
+    WriteFile(system, "Favorites=http://portal.corp/|http://mail.corp/\r\n");
+    const std::string before = TreeSnapshot(appData.systemSettingsFolder());
+
+    ClientProcess client;
+    const std::string main = client.NewWindow({});
+    ASSERT_FALSE(main.empty());
+    AddFavorite(main, "http://mine/");
+    EXPECT_TRUE(WaitForFavorites(appData.settingsFile(), "http://mine/|http://portal.corp/|http://mail.corp/"))
+        << Favorites(appData.settingsFile());
+    EXPECT_EQ(TreeSnapshot(appData.systemSettingsFolder()), before);
+    EXPECT_EQ(client.Windows(), std::vector<std::string>{main});
+}
+
+TEST(SharedSettingsEndToEnd, UnusableSystemFilesAreEachToldOnceAndNothingIsWritten)
+{
+    ScopedAppData appData;
+    std::filesystem::create_directories(appData.systemSettingsFolder());
+    const std::string settings = appData.systemSettingsFolder() + "/TolvaneStandaloneClient.ini";
+    const std::string service = appData.systemSettingsFolder() + "/TolvaneService.ini";
+    WriteFile(settings, "Favorites=http://portal.corp/\r\nHttpProxyAddress=p\x80\r\n");
+    WriteFile(service, "LogonKey=from-system\nLogonIv=\xFF\n");
+    const std::string before = TreeSnapshot(appData.systemSettingsFolder());
+
+    JourneyTrace trace;
+    ClientProcess client;
+    const std::string main = client.NewWindow({});
+    ASSERT_FALSE(main.empty());
+    // One notice for each file, at the start.
+    DismissNotice(client, main);
+    DismissNotice(client, main);
+    AddFavorite(main, "http://not-kept/");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(client.Windows(), std::vector<std::string>{main}) << "told again";
+    EXPECT_EQ(TreeSnapshot(appData.settingsFile()), "nothing");
+    EXPECT_EQ(TreeSnapshot(appData.systemSettingsFolder()), before);
+    const std::string shown = "ShowTolvaneMessage: msg = この PC の共通設定ファイルを読み込めませんでした。\n    ";
+    EXPECT_EQ(Occurrences(trace.Output(), shown + settings + "\n"), 1u) << trace.Output();
+    EXPECT_EQ(Occurrences(trace.Output(), shown + service + "\n"), 1u);
 }
