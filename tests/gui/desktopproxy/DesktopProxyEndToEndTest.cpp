@@ -106,6 +106,14 @@ std::string Joined(const std::vector<std::string>& lines)
     return out;
 }
 
+// The hand-over to the login dialog passed the proxy: the site's page and the gateway's post.
+void ExpectHandOverThrough(const TinyProxy& proxy, const Service& service)
+{
+    const std::vector<std::string> lines = proxy.RequestLines();
+    EXPECT_EQ(CountWith(lines, "GET " + service.Url("127.0.0.1", "/site/gateway") + " "), 1u) << Joined(lines);
+    EXPECT_EQ(CountWith(lines, "POST " + service.Url("127.0.0.1", "/tolvane/gateway") + " "), 1u) << Joined(lines);
+}
+
 struct DesktopProxyEndToEnd : ::testing::Test {
     ScopedNoEnvironmentProxy noEnvironmentProxy;
     ScopedEnv noForcedResolver{"GIO_USE_PROXY_RESOLVER", nullptr};
@@ -130,9 +138,8 @@ TEST_F(DesktopProxyEndToEnd, GnomesManualProxyCarriesTheWholeLogon)
     EXPECT_EQ(client.Wait(), 0);
     EXPECT_NE(WaitForFile(opened).find("/tolvane/svh?reqkey="), std::string::npos);
 
+    ExpectHandOverThrough(proxy, service);
     const std::vector<std::string> lines = proxy.RequestLines();
-    EXPECT_EQ(CountWith(lines, "GET " + service.Url("127.0.0.1", "/site/gateway") + " "), 1u) << Joined(lines);
-    EXPECT_EQ(CountWith(lines, "POST " + service.Url("127.0.0.1", "/tolvane/gateway") + " "), 1u) << Joined(lines);
     // The logon's steps, each a post to the service's endpoint.
     EXPECT_GE(CountWith(lines, "POST " + service.Url("127.0.0.1", "/tolvane/sve;jsessionid=")), 2u) << Joined(lines);
     EXPECT_NE(trace.Output().find("proxy source: desktop (gnome): " + proxy.Url()), std::string::npos)
@@ -198,9 +205,7 @@ TEST_F(DesktopProxyEndToEnd, TheClientsOwnProxyWinsOverTheDesktops)
     JourneyTrace trace;
     ClientProcess client;
     ASSERT_FALSE(OpenAddress(client, service.Url("127.0.0.1", "/site/gateway")).empty());
-    const std::vector<std::string> own = ownProxy.RequestLines();
-    EXPECT_EQ(CountWith(own, "GET " + service.Url("127.0.0.1", "/site/gateway") + " "), 1u) << Joined(own);
-    EXPECT_EQ(CountWith(own, "POST " + service.Url("127.0.0.1", "/tolvane/gateway") + " "), 1u) << Joined(own);
+    ExpectHandOverThrough(ownProxy, service);
     EXPECT_EQ(desktopProxy.RequestLines(), std::vector<std::string>{});
     EXPECT_NE(trace.Output().find("proxy source: client setting"), std::string::npos) << trace.Output();
     EXPECT_EQ(trace.Output().find("proxy source: desktop"), std::string::npos);
@@ -230,9 +235,7 @@ TEST_F(DesktopProxyEndToEnd, WithNothingSetOnTheDesktopTheEnvironmentsProxyAppli
         JourneyTrace trace;
         ClientProcess client;
         ASSERT_FALSE(OpenAddress(client, service.Url("127.0.0.1", "/site/gateway")).empty());
-        const std::vector<std::string> lines = proxy.RequestLines();
-        EXPECT_EQ(CountWith(lines, "GET " + service.Url("127.0.0.1", "/site/gateway") + " "), 1u) << Joined(lines);
-        EXPECT_EQ(CountWith(lines, "POST " + service.Url("127.0.0.1", "/tolvane/gateway") + " "), 1u) << Joined(lines);
+        ExpectHandOverThrough(proxy, service);
         EXPECT_NE(trace.Output().find("proxy source: " + c.source), std::string::npos) << trace.Output();
     }
 }

@@ -71,6 +71,25 @@ void AddFavorite(const std::string& main, const std::string& address)
     Xdo({"key", "space"});
 }
 
+// Answers the notice the client shows now; fails the test when none comes.
+void DismissNotice(ClientProcess& client, const std::string& main)
+{
+    const std::string notice = client.NewWindow({main});
+    ASSERT_FALSE(notice.empty()) << "no notice";
+    EXPECT_EQ(RunTool({"xdotool", "getwindowname", notice}), "メッセージ\n");
+    Xdo({"windowfocus", "--sync", notice});
+    Xdo({"key", "Return"});
+    for (int i = 0; i < 50 && client.Windows().size() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 bool CanRun(const std::vector<std::string>& argv)
 {
     int status = -1;
@@ -170,13 +189,7 @@ TEST(SharedSettingsEndToEnd, RefusedSavesAreToldOnceAndTheChangeLandsLater)
 
         ASSERT_TRUE(beside(c.refuse));
         AddFavorite(main, "http://refused/");
-        const std::string notice = client.NewWindow({main});
-        ASSERT_FALSE(notice.empty()) << "no notice";
-        EXPECT_EQ(RunTool({"xdotool", "getwindowname", notice}), "メッセージ\n");
-        Xdo({"windowfocus", "--sync", notice});
-        Xdo({"key", "Return"});
-        for (int i = 0; i < 50 && client.Windows().size() > 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        DismissNotice(client, main);
         EXPECT_EQ(ReadFile(file), before);
 
         // Told once a run: the next refused save shows nothing.
@@ -209,43 +222,14 @@ TEST(SharedSettingsEndToEnd, AFileLockedTooLongIsToldAndTheChangeLandsLater)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
     AddFavorite(main, "http://waited/");
-    const std::string notice = client.NewWindow({main});
-    ASSERT_FALSE(notice.empty()) << "no notice";
-    EXPECT_EQ(RunTool({"xdotool", "getwindowname", notice}), "メッセージ\n");
+    DismissNotice(client, main);
     EXPECT_EQ(ReadFile(file), before);
-    Xdo({"windowfocus", "--sync", notice});
-    Xdo({"key", "Return"});
-    for (int i = 0; i < 50 && client.Windows().size() > 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     close(fd);
 
     AddFavorite(main, "http://after/");
     EXPECT_TRUE(WaitForFavorites(file, "http://after/|http://waited/|http://kept/")) << Favorites(file);
     EXPECT_EQ(client.Windows(), std::vector<std::string>{main});
 }
-
-namespace {
-
-// Answers the notice the client shows now; fails the test when none comes.
-void DismissNotice(ClientProcess& client, const std::string& main)
-{
-    const std::string notice = client.NewWindow({main});
-    ASSERT_FALSE(notice.empty()) << "no notice";
-    EXPECT_EQ(RunTool({"xdotool", "getwindowname", notice}), "メッセージ\n");
-    Xdo({"windowfocus", "--sync", notice});
-    Xdo({"key", "Return"});
-    for (int i = 0; i < 50 && client.Windows().size() > 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
-
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-}  // namespace
 
 TEST(SharedSettingsEndToEnd, ANewUserStartsFromTheSystemsSettingsAndSavesTheirOwnFile)
 {
