@@ -62,7 +62,7 @@ const std::pair<const char*, const char*> kProxyKinds[] = {
 // One question to the resolver, shared by the asking thread and the thread
 // that asks; whichever of them is last frees it.
 struct Lookup {
-    enum class Outcome { Answered, NoResolver, NoneSet, Failed };
+    enum class Outcome { Answered, NoResolver, NoneSet, EnvironmentSet, Failed };
 
     Lookup() : cancellable(g_cancellable_new()) {}
     ~Lookup() { g_object_unref(cancellable); }
@@ -110,6 +110,15 @@ std::string RegisteredName(GProxyResolver* resolver)
     return G_OBJECT_TYPE_NAME(resolver);
 }
 
+// Whether any of the proxy variables libcurl reads is set.
+bool AnyProxyVariableSet()
+{
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+                             "NO_PROXY"})
+        if (IsSet(name)) return true;
+    return false;
+}
+
 // Whether GNOME's proxy settings say "no proxy". GNOME's resolver then
 // answers "direct" for every address, which would shut out the proxy
 // environment variables the client has always honoured.
@@ -143,6 +152,11 @@ void Ask(const std::shared_ptr<Lookup>& lookup, const std::string& url)
         outcome = Lookup::Outcome::NoResolver;
     } else if (name == "gnome" && GnomeSetsNoProxy()) {
         outcome = Lookup::Outcome::NoneSet;
+    } else if (name == "libproxy" && AnyProxyVariableSet()) {
+        // libproxy reads the same variables, but by its own rules (http_proxy
+        // for https addresses too); where the user set them, libcurl keeps
+        // reading them as it always has.
+        outcome = Lookup::Outcome::EnvironmentSet;
     } else {
         GError* failure = nullptr;
         gchar** uris = g_proxy_resolver_lookup(resolver, url.c_str(), lookup->cancellable, &failure);
@@ -260,6 +274,8 @@ ProxyChoice ChooseDesktopProxy(const std::string& url)
     switch (lookup->outcome) {
     case Lookup::Outcome::NoResolver:
         return FromEnvironment(url, "the desktop has no proxy resolver");
+    case Lookup::Outcome::EnvironmentSet:
+        return FromEnvironment(url, "the environment names a proxy and no desktop setting does");
     case Lookup::Outcome::NoneSet:
         return FromEnvironment(url, "GNOME's proxy settings set none");
     case Lookup::Outcome::Failed:

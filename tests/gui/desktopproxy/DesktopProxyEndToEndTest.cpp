@@ -218,8 +218,8 @@ TEST_F(DesktopProxyEndToEnd, WithNothingSetOnTheDesktopTheEnvironmentsProxyAppli
         const char* resolver;  // GIO_USE_PROXY_RESOLVER
         std::string source;    // the trace's account, up to the proxy
     } cases[] = {
-        // What a desktop other than GNOME has: libproxy reads the variables.
-        {"libproxy", nullptr, "desktop (libproxy): "},
+        // What a desktop other than GNOME has: libproxy, which leaves the variables to the transfer.
+        {"libproxy", nullptr, "environment (http_proxy; the environment names a proxy and no desktop setting does)"},
         // What a PC without glib-networking has: the variables go to the transfer itself.
         {"no resolver", "dummy", "environment (http_proxy; the desktop has no proxy resolver)"},
     };

@@ -80,15 +80,21 @@ TEST(DesktopProxyChoice, WithoutARealResolverTheEnvironmentDecides)
     EXPECT_EQ(c.account, "none (no proxy variable in the environment; the desktop has no proxy resolver)");
 }
 
-TEST(DesktopProxyChoice, OutsideGnomeLibproxyAnswersFromTheEnvironment)
+TEST(DesktopProxyChoice, OutsideGnomeTheVariablesStayLibcurlsAndLibproxyAnswersTheRest)
 {
     CleanProxyEnvironment clean;
     {
+        // libproxy would send an https address through http_proxy too; the
+        // transfer has always read the variables by its own rules.
         ScopedEnv proxy("http_proxy", kUnusedProxy);
-        const Choice c = Ask({"http://127.0.0.1:8080/x"})[0];
-        EXPECT_EQ(c.source, "desktop");
-        EXPECT_EQ(c.proxy, kUnusedProxy);
-        EXPECT_EQ(c.account, std::string("desktop (libproxy): ") + kUnusedProxy);
+        for (const char* url : {"http://127.0.0.1:8080/x", "https://127.0.0.1:8443/x"}) {
+            SCOPED_TRACE(url);
+            const Choice c = Ask({url})[0];
+            EXPECT_EQ(c.source, "environment");
+            EXPECT_EQ(c.proxy, "");
+        }
+        EXPECT_EQ(Ask({"http://127.0.0.1:8080/x"})[0].account,
+                  "environment (http_proxy; the environment names a proxy and no desktop setting does)");
     }
     const Choice c = Ask({"http://127.0.0.1:8080/x"})[0];
     EXPECT_EQ(c.source, "desktop");
