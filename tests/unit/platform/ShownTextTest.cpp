@@ -57,6 +57,15 @@ TEST(BrowserAddress, OnlyAbsoluteHttpAddressesWithAHost)
         {"no-break space", L"https://sso.example/\u00A0x", false},
         {"DEL", L"https://sso.example/\u007Fx", false},
         {"bad port", L"http://sso.example:99999/", false},
+        // Invisible characters that turn the address around on screen.
+        {"right-to-left override in the path", L"http://127.0.0.1:8080/p\u202Ex", false},
+        {"left-to-right and right-to-left marks", L"https://sso.example/\u200Ex\u200F", false},
+        {"embeddings and pop", L"https://sso.example/\u202Aa\u202Bb\u202Cc\u202Dd", false},
+        {"isolates", L"https://sso.example/\u2066a\u2067b\u2068c\u2069", false},
+        {"Arabic letter mark", L"https://sso.example/\u061Cx", false},
+        {"soft hyphen in the host", L"https://sso\u00ADexample/", false},
+        {"word joiner", L"https://sso.example/\u2060x", false},
+        {"tag character", L"https://sso.example/\U000E0041", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
