@@ -18,6 +18,7 @@
 #include "dialogs/TvReissuePasswordDialog.h"
 #include "dialogs/TvTerminalRegistrationDialog.h"
 #include "exchanges/Transition.h"
+#include "exchanges/TypedAddress.h"
 #include "exchanges/VersionCheck.h"
 #include "platform/Platform.h"
 #include "transport/Messages.h"
@@ -28,7 +29,11 @@ namespace Tolvane {
 
 namespace {
 
-constexpr unsigned long kMaxUrlLength = 2000;
+// The box drops a paste or a key that would take it past its limit (telling
+// only through wxEVT_TEXT_MAXLEN), and a toolkit that cuts a paste there
+// instead would do so without a word. One character more than an address may
+// have lets such a cut show as too long: it is refused at go, never opened.
+constexpr unsigned long kBoxLength = kMaxTypedAddressLength + 1;
 
 bool Contains(const StringList& list, const wxString& text)
 {
@@ -61,7 +66,7 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
 
     wxCommandEvent textEvent(wxEVT_TEXT, m_bcbUrl->GetId());
     m_bcbUrlOnText(textEvent);
-    m_bcbUrl->SetMaxLength(kMaxUrlLength);
+    m_bcbUrl->SetMaxLength(kBoxLength);
 
     KeepSingleLine(m_bcbUrl, m_bcbUrl);
     m_btnGo->SetToolTip(wxT("このアドレスを開く"));
@@ -79,6 +84,20 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
         event.Skip();
     });
     Bind(wxEVT_CHAR_HOOK, &TvMainUrlFrame::OnMenuKey, this);
+    m_bcbUrl->Bind(wxEVT_TEXT_MAXLEN, &TvMainUrlFrame::OnAddressTooLong, this);
+}
+
+void TvMainUrlFrame::OnAddressTooLong(wxCommandEvent&)
+{
+    TV_TRACE("the box refused text past its limit");
+    // Told once the keys or the paste that went past it are done with, and
+    // once for them all, not at every key.
+    if (tooLongNoticeDue_) return;
+    tooLongNoticeDue_ = true;
+    CallAfter([this] {
+        ShowTolvaneMessage(TooLongAddressMessage());
+        tooLongNoticeDue_ = false;
+    });
 }
 
 void TvMainUrlFrame::FillListAtStart()
@@ -167,6 +186,11 @@ void TvMainUrlFrame::m_btnGoOnButtonClick(wxCommandEvent& /*event*/)
 void TvMainUrlFrame::SendAddress(const wxString& url)
 {
     TV_TRACE("url = %s", url);
+    // The box would cut it; refused whole, as the box refuses it.
+    if (url.length() > kMaxTypedAddressLength) {
+        ShowTolvaneMessage(TooLongAddressMessage());
+        return;
+    }
     m_bcbUrl->SetValue(url);
     wxCommandEvent click(wxEVT_BUTTON, m_btnGo->GetId());
     click.SetEventObject(m_btnGo);
