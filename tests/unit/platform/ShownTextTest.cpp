@@ -111,6 +111,28 @@ TEST(ShownText, WhatWouldActIsWrittenAsAnEscape)
     }
 }
 
+TEST(ShownText, ALabelShowsANameOnOneLineAndAFewHundredCharactersOfIt)
+{
+    const wxString ellipsis = wxString::FromUTF8("…");
+    const struct {
+        const char* name;
+        wxString text;
+        wxString shown;
+    } cases[] = {
+        {"a Japanese name", wxT("山田 太郎"), wxT("山田 太郎")},
+        {"override and pop", wxString(L"taro\x202Enimda\x202C"), wxT("taro\\u202Enimda\\u202C")},
+        {"a NUL that would end the label", wxString(L"taro\0admin", 10), wxT("taro\\x00admin")},
+        {"line breaks and tabs", wxT("taro\r\nadmin\tx"), wxT("taro\\x0D\\x0Aadmin\\x09x")},
+        {"controls", wxT("a\x07\x1B[31mb"), wxT("a\\x07\\x1B[31mb")},
+        {"exactly the most", wxString(wxT('x'), kMaxShownNameCharacters), wxString(wxT('x'), kMaxShownNameCharacters)},
+        {"a megabyte", wxString(wxT('x'), 1000000), wxString(wxT('x'), kMaxShownNameCharacters) + ellipsis},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextForLabel(c.text), c.shown);
+    }
+}
+
 TEST(ShownText, AMessageBoxShowsAboutTwoThousandCharacters)
 {
     const wxString ellipsis = wxString::FromUTF8("…");
