@@ -100,7 +100,8 @@ bool RefuseOversizedBody(const httplib::Request& req, httplib::Response& res);
 /// Registers every route (sites, procedure pages, endpoint, hand-back, download site).
 void AddRoutes(httplib::Server& server, Context& ctx);
 
-/// Minimal JSON object writer (keys in insertion order).
+/// Minimal JSON object writer (keys in insertion order). It writes ASCII only:
+/// a byte of a value from 0x80 up is written percent-encoded ("%e2").
 class JsonObject {
 public:
     JsonObject& add(const std::string& key, const std::string& value);
