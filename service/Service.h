@@ -62,6 +62,7 @@ inline const char* const kFaultDelay = "fault_delay_ms";
 inline const char* const kFaultDelayPath = "fault_delay_path";
 inline const char* const kFaultTourl = "fault_tourl";  // the change screen's "tourl", as it stands
 inline const char* const kFaultSvh = "fault_svh";      // the procedure pages' "url/svh", as it stands
+inline const char* const kFaultSumsSignature = "fault_sums_signature";  // Base64 of the served SHA256SUMS.sig
 }  // namespace Setting
 
 /// One exchange posted to the endpoint; the session id is the one in the posted path.
