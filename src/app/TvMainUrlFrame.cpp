@@ -84,6 +84,7 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
         event.Skip();
     });
     Bind(wxEVT_CHAR_HOOK, &TvMainUrlFrame::OnMenuKey, this);
+    Bind(wxEVT_CLOSE_WINDOW, &TvMainUrlFrame::OnClose, this);
     m_bcbUrl->Bind(wxEVT_TEXT_MAXLEN, &TvMainUrlFrame::OnAddressTooLong, this);
 }
 
@@ -98,6 +99,13 @@ void TvMainUrlFrame::OnAddressTooLong(wxCommandEvent&)
         ShowTolvaneMessage(TooLongAddressMessage());
         tooLongNoticeDue_ = false;
     });
+}
+
+void TvMainUrlFrame::OnClose(wxCloseEvent& event)
+{
+    TV_TRACE("close");
+    SaveSettingsBeforeEnd(true);
+    event.Skip();
 }
 
 void TvMainUrlFrame::FillListAtStart()

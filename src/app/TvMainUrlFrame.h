@@ -75,6 +75,9 @@ private:
     /// The box refused a paste or a key past its limit: the user is told the
     /// address is too long (nothing of it was taken, nothing is opened).
     void OnAddressTooLong(wxCommandEvent& event);
+    /// Closing the window ends the client: a change an earlier save had to
+    /// keep back is saved once more, or the user is told it is lost.
+    void OnClose(wxCloseEvent& event);
 
     bool m_isFavorite = false;
     /// The drop-down list has been filled from the settings record.

@@ -96,11 +96,13 @@ void TvTerminalRegistrationDialog::m_btnRegistrationOnButtonClick(wxCommandEvent
                                        sent, message);
     // The page's address is a one-time registration page: once the form was
     // sent, offering it again among the recent addresses would only fail.
-    if (sent) ForgetSpentAddress(trdp.url);
     if (registered) {
+        // The client ends now: this save is the last and waits longer.
+        SaveSettingsBeforeEnd(!DropSpentAddress(trdp.url));
         EndAfterHandBack(this);
         return;
     }
+    if (sent) ForgetSpentAddress(trdp.url);
     TV_TRACE("registration failed, sent = %d", sent);
     if (!message.empty()) ShowTolvaneMessage(message);
     focus.Refused(message);
