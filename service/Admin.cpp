@@ -161,8 +161,15 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
             ctx.store.setSetting(Setting::kFaultTourl, args[2]);
         } else if (args[1] == "svh") {
             ctx.store.setSetting(Setting::kFaultSvh, args[2]);
+        } else if (args[1] == "sums-signature") {
+            std::string bytes;
+            if (!Base64Decode(args[2], bytes)) {
+                err << "the signature must be Base64\n";
+                return 1;
+            }
+            ctx.store.setSetting(Setting::kFaultSumsSignature, args[2]);
         } else {
-            err << "field must be tourl or svh\n";
+            err << "field must be tourl, svh or sums-signature\n";
             return 1;
         }
     } else if (cmd == "set-proxy-script") {
@@ -190,7 +197,7 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
     } else if (cmd == "fault-clear") {
         for (const char* name : {Setting::kFaultStatus, Setting::kFaultStatusPath,
                                  Setting::kFaultDelay, Setting::kFaultDelayPath,
-                                 Setting::kFaultTourl, Setting::kFaultSvh}) {
+                                 Setting::kFaultTourl, Setting::kFaultSvh, Setting::kFaultSumsSignature}) {
             ctx.store.removeSetting(name);
         }
     }

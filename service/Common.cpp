@@ -56,10 +56,19 @@ std::string ExchangeRequest::field(const std::string& name) const {
 
 namespace {
 
+// The client reads a reply in the ANSI code page of its system and expects
+// every non-ASCII text percent-encoded as UTF-8: a raw UTF-8 byte here would
+// reach it as a different character. So the JSON this service writes is ASCII
+// alone, whatever a value holds.
 std::string JsonString(const std::string& s) {
+    static const char hex[] = "0123456789abcdef";
     std::string out = "\"";
     for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
+        if (c >= 0x80) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20) {

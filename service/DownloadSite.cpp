@@ -142,7 +142,10 @@ std::string StandInPackage(const std::string& version, const std::string& arch) 
 }
 
 std::string PackageSums(const std::string& version) {
-    std::string sums;
+    // The version the list is of, signed with it: a client offered one version
+    // refuses the list of another, however validly signed. sha256sum -c skips
+    // the line as a comment.
+    std::string sums = "# Version: " + version + "\n";
     for (const char* arch : kArchitectures) {
         sums += Sha256Hex(StandInPackage(version, arch)) + "  " + FileName(version, arch) + "\n";
     }
@@ -204,6 +207,13 @@ void AddDownloadRoutes(httplib::Server& server, Context& ctx) {
     server.Get(R"(/download/client/linux/([0-9.]+)/SHA256SUMS\.sig)",
                [&ctx, published](const httplib::Request& req, httplib::Response& res) {
                    if (!published(req.matches[1], res)) return;
+                   // A signature made by nobody, when a test or the demo forges one.
+                   const std::string forged = ctx.store.setting(Setting::kFaultSumsSignature, "");
+                   std::string bytes;
+                   if (!forged.empty() && Base64Decode(forged, bytes)) {
+                       res.set_content(bytes, "application/octet-stream");
+                       return;
+                   }
                    res.set_content(SignDetached(ctx.downloadKey, PackageSums(req.matches[1])),
                                    "application/octet-stream");
                });

@@ -16,8 +16,8 @@ std::string PublishedVersion(const std::string& text);
 /// as dpkg-deb reads them; the same bytes on every call.
 std::string StandInPackage(const std::string& version, const std::string& arch);
 
-/// "SHA256SUMS" of a version folder: "<sum>  <file>" for the package of every
-/// architecture the site serves.
+/// "SHA256SUMS" of a version folder: the line "# Version: <version>", then
+/// "<sum>  <file>" for the package of every architecture the site serves.
 std::string PackageSums(const std::string& version);
 
 /// Ed25519 over `message` with the site's signing key (32 bytes); 64 bytes.

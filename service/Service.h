@@ -63,6 +63,7 @@ inline const char* const kFaultDelayPath = "fault_delay_path";
 inline const char* const kFaultTourl = "fault_tourl";  // the change screen's "tourl", as it stands
 inline const char* const kFaultSvh = "fault_svh";      // the procedure pages' "url/svh", as it stands
 inline const char* const kProxyScript = "proxy_script";  // served at /proxy.pac when set
+inline const char* const kFaultSumsSignature = "fault_sums_signature";  // Base64 of the served SHA256SUMS.sig
 }  // namespace Setting
 
 /// One exchange posted to the endpoint; the session id is the one in the posted path.
@@ -101,7 +102,8 @@ bool RefuseOversizedBody(const httplib::Request& req, httplib::Response& res);
 /// Registers every route (sites, procedure pages, endpoint, hand-back, download site).
 void AddRoutes(httplib::Server& server, Context& ctx);
 
-/// Minimal JSON object writer (keys in insertion order).
+/// Minimal JSON object writer (keys in insertion order). It writes ASCII only:
+/// a byte of a value from 0x80 up is written percent-encoded ("%e2").
 class JsonObject {
 public:
     JsonObject& add(const std::string& key, const std::string& value);

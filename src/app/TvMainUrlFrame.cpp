@@ -19,6 +19,7 @@
 #include "dialogs/TvReissuePasswordDialog.h"
 #include "dialogs/TvTerminalRegistrationDialog.h"
 #include "exchanges/Transition.h"
+#include "exchanges/TypedAddress.h"
 #include "exchanges/VersionCheck.h"
 #include "platform/Platform.h"
 #include "transport/Messages.h"
@@ -29,7 +30,11 @@ namespace Tolvane {
 
 namespace {
 
-constexpr unsigned long kMaxUrlLength = 2000;
+// The box drops a paste or a key that would take it past its limit (telling
+// only through wxEVT_TEXT_MAXLEN), and a toolkit that cuts a paste there
+// instead would do so without a word. One character more than an address may
+// have lets such a cut show as too long: it is refused at go, never opened.
+constexpr unsigned long kBoxLength = kMaxTypedAddressLength + 1;
 
 bool Contains(const StringList& list, const wxString& text)
 {
@@ -63,7 +68,7 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
 
     wxCommandEvent textEvent(wxEVT_TEXT, m_bcbUrl->GetId());
     m_bcbUrlOnText(textEvent);
-    m_bcbUrl->SetMaxLength(kMaxUrlLength);
+    m_bcbUrl->SetMaxLength(kBoxLength);
 
     KeepSingleLine(m_bcbUrl, m_bcbUrl);
     m_btnGo->SetToolTip(wxT("このアドレスを開く"));
@@ -81,6 +86,28 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
         event.Skip();
     });
     Bind(wxEVT_CHAR_HOOK, &TvMainUrlFrame::OnMenuKey, this);
+    Bind(wxEVT_CLOSE_WINDOW, &TvMainUrlFrame::OnClose, this);
+    m_bcbUrl->Bind(wxEVT_TEXT_MAXLEN, &TvMainUrlFrame::OnAddressTooLong, this);
+}
+
+void TvMainUrlFrame::OnAddressTooLong(wxCommandEvent&)
+{
+    TV_TRACE("the box refused text past its limit");
+    // Told once the keys or the paste that went past it are done with, and
+    // once for them all, not at every key.
+    if (tooLongNoticeDue_) return;
+    tooLongNoticeDue_ = true;
+    CallAfter([this] {
+        ShowTolvaneMessage(TooLongAddressMessage());
+        tooLongNoticeDue_ = false;
+    });
+}
+
+void TvMainUrlFrame::OnClose(wxCloseEvent& event)
+{
+    TV_TRACE("close");
+    SaveSettingsBeforeEnd(true);
+    event.Skip();
 }
 
 void TvMainUrlFrame::FillListAtStart()
@@ -169,6 +196,11 @@ void TvMainUrlFrame::m_btnGoOnButtonClick(wxCommandEvent& /*event*/)
 void TvMainUrlFrame::SendAddress(const wxString& url)
 {
     TV_TRACE("url = %s", url);
+    // The box would cut it; refused whole, as the box refuses it.
+    if (url.length() > kMaxTypedAddressLength) {
+        ShowTolvaneMessage(TooLongAddressMessage());
+        return;
+    }
     m_bcbUrl->SetValue(url);
     wxCommandEvent click(wxEVT_BUTTON, m_btnGo->GetId());
     click.SetEventObject(m_btnGo);

@@ -26,7 +26,8 @@ public:
     void OpenTargetUrl(const wxString& url);
 
     /// Puts an address into the box and sends it as the go button does (the
-    /// address given on the command line).
+    /// address given on the command line). One longer than the box takes is
+    /// refused with a notice, never cut.
     void SendAddress(const wxString& url);
 
     /// Whether the text now in the address box is one of the favourites.
@@ -71,12 +72,20 @@ private:
     void PopupMenuUnderButton();
     /// Shift+F10 and the Menu key open the menu from anywhere in the window.
     void OnMenuKey(wxKeyEvent& event);
+    /// The box refused a paste or a key past its limit: the user is told the
+    /// address is too long (nothing of it was taken, nothing is opened).
+    void OnAddressTooLong(wxCommandEvent& event);
+    /// Closing the window ends the client: a change an earlier save had to
+    /// keep back is saved once more, or the user is told it is lost.
+    void OnClose(wxCloseEvent& event);
 
     bool m_isFavorite = false;
     /// The drop-down list has been filled from the settings record.
     bool listFilled_ = false;
     /// A transition started by go or Enter is running.
     bool goRunning_ = false;
+    /// The too-long notice is on its way (OnAddressTooLong).
+    bool tooLongNoticeDue_ = false;
     /// The menu button was last pressed with the mouse (not from the keyboard).
     bool menuByMouse_ = false;
     /// Where the focus was when the menu opened: its items' dialogs return it there.

@@ -36,7 +36,7 @@ SettingsSaveResult Keep(SettingsSaveResult result)
 
 }  // namespace
 
-SettingsSaveResult SaveTvProgSettings()
+SettingsSaveResult SaveTvProgSettings(long lockWaitMilliseconds)
 {
     TvProgSettings& record = GetTvProgSettings(0);
     SaveState& state = State();
@@ -47,7 +47,7 @@ SettingsSaveResult SaveTvProgSettings()
     const std::string target = FollowSettingsLinks(std::string(path.utf8_str()));
     Platform::FileLock lock;
     int errorNumber = 0;
-    switch (lock.Take(target, kSettingsLockWaitMilliseconds, errorNumber)) {
+    switch (lock.Take(target, lockWaitMilliseconds, errorNumber)) {
         case Platform::FileLockResult::Locked:
             break;
         case Platform::FileLockResult::Busy:

@@ -10,6 +10,9 @@ namespace Tolvane {
 
 /// How long a save waits for another client to finish its own.
 constexpr long kSettingsLockWaitMilliseconds = 3000;
+/// How long the last save before the client ends waits: no later save
+/// would keep the change.
+constexpr long kSettingsLastLockWaitMilliseconds = 8000;
 
 enum class SettingsSaveResult {
     Saved,
@@ -23,8 +26,9 @@ enum class SettingsSaveResult {
 /// file was last read or saved, into the file as it is now, and sets the record
 /// to the result, so addresses another client saved meanwhile appear too.
 /// Busy or Failed: nothing was written and the changes stay pending for the
-/// next save (and survive a re-read of the file).
-SettingsSaveResult SaveTvProgSettings();
+/// next save (and survive a re-read of the file). Waits at most
+/// `lockWaitMilliseconds` for another client's lock.
+SettingsSaveResult SaveTvProgSettings(long lockWaitMilliseconds = kSettingsLockWaitMilliseconds);
 
 /// Reads the file into the one record (GetTvProgSettings with mode 1), keeping
 /// the changes a failed save left pending.

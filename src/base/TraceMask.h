@@ -7,7 +7,11 @@
 //  - parameters of addresses, wherever an address stands in a message: the session id
 //    (";jsessionid="), the one-time request key ("reqkey="), the initial-setting number
 //    ("n=") and the reissue link's token ("p="). The address stays readable, only the
-//    parameter's value is hidden.
+//    parameter's value is hidden;
+//  - the same secrets in JSON form, wherever a reply or page stands in a message
+//    ("reqkey":"...", "jsessionid", user IDs and names, the number, the token);
+//  - user information in an address ("http://user:pw@host/", also without the
+//    scheme): everything before the "@" of the host.
 #pragma once
 
 #include <wx/string.h>

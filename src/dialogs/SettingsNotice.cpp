@@ -17,7 +17,32 @@ void SaveSettingsAndNotify()
     NotifySettingsTrouble();
 }
 
-bool ForgetSpentAddress(const wxString& url)
+void SaveSettingsBeforeEnd(bool onlyUnsaved)
+{
+    if (onlyUnsaved && !HasUnsavedTvProgSettings()) return;
+    const SettingsSaveResult result = SaveTvProgSettings(kSettingsLastLockWaitMilliseconds);
+    TV_TRACE("result = %d", static_cast<int>(result));
+    // The notice a failed save leaves due promises a later save; none comes.
+    TakeTvProgSettingsSaveNotice();
+    wxString why;
+    switch (result) {
+        case SettingsSaveResult::Saved:
+        case SettingsSaveResult::NoFolder:
+        case SettingsSaveResult::Protected:  // the user was told at the start
+            return;
+        case SettingsSaveResult::Busy:
+            why = wxT("設定ファイルは別のクライアントが使用中のため、設定の変更を保存できませんでした。");
+            break;
+        case SettingsSaveResult::Failed:
+            why = wxT("設定ファイルに書き込めないため（ディスクの空きがないか、書き込みが禁止されています）、")
+                  wxT("設定の変更を保存できませんでした。");
+            break;
+    }
+    ShowTolvaneMessage(wxString::Format(wxT("%s\n%s\n\n保存できなかった変更は失われます。"), why,
+                                        GetTvProgSettingsFilePath()));
+}
+
+bool DropSpentAddress(const wxString& url)
 {
     TvProgSettings& settings = GetTvProgSettings(0);
     auto it = std::find(settings.histories.begin(), settings.histories.end(), url);
@@ -26,8 +51,14 @@ bool ForgetSpentAddress(const wxString& url)
         return false;
     }
     settings.histories.erase(it);
-    SaveSettingsAndNotify();
     TV_TRACE("a spent address left the recent addresses");
+    return true;
+}
+
+bool ForgetSpentAddress(const wxString& url)
+{
+    if (!DropSpentAddress(url)) return false;
+    SaveSettingsAndNotify();
     return true;
 }
 

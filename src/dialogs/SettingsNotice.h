@@ -18,6 +18,18 @@ void SaveSettingsAndNotify();
 /// the next save).
 void NotifySettingsTrouble();
 
+/// The last save before the client ends (after a finished logon, registration
+/// or reissue, and when the main window closes): waits longer for another
+/// client's lock (kSettingsLastLockWaitMilliseconds), says nothing when the
+/// save succeeds, and otherwise tells the user that the change could not be
+/// saved, promising no later save. With `onlyUnsaved` nothing is written unless
+/// an earlier save left a change behind (nothing else is saved at a close).
+void SaveSettingsBeforeEnd(bool onlyUnsaved = false);
+
+/// Takes a spent one-time address out of the recent addresses of the one
+/// settings record without saving. False when it was not there.
+bool DropSpentAddress(const wxString& url);
+
 /// Takes a spent one-time address (a registration page, a mailed reissue link,
 /// an account page) out of the recent addresses of the one settings record and
 /// saves, so that no later save brings it back. False when it was not there.

@@ -60,11 +60,13 @@ void TvAccountSettingDialog::m_btnLoginOnButtonClick(wxCommandEvent&)
                                         m_txtPassword->GetValue(), asdp.reqkey, asdp.keyVersion, requestSent,
                                         errMsg);
         TV_TRACE("loggedOn = %d, requestSent = %d", loggedOn, requestSent);
-        if (asdp.removeHistory && requestSent) RemoveFromHistory();
         if (loggedOn) {
+            // The client ends now: this save is the last and waits longer.
+            SaveSettingsBeforeEnd(!(asdp.removeHistory && DropSpentAddress(asdp.url)));
             EndAfterHandBack(this);
             return;
         }
+        if (asdp.removeHistory && requestSent) RemoveFromHistory();
     }
     // The refusal is read with the buttons back and without the busy cursor.
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);

@@ -140,7 +140,7 @@ void TvLoginDialog::Login()
         TvProgSettings& settings = GetTvProgSettings(0);
         settings.saveUserInfo = m_chkStoreUserInfo->GetValue();
         settings.defaultUserId = settings.saveUserInfo ? userId : wxString();
-        SaveSettingsAndNotify();
+        SaveSettingsBeforeEnd();
         EndAfterHandBack(this);
         return;
     }

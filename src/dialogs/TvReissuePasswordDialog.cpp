@@ -126,11 +126,13 @@ void TvReissuePassword2Dialog::m_btnReissueOnButtonClick(wxCommandEvent&)
                                    requestSent, errMsg);
     // Once step D went out the mailed link is spent at the service, so its
     // address must not be offered again.
-    if (requestSent) ForgetUsedReissueAddress(rp2dp.url);
     if (done) {
+        // The client ends now: this save is the last and waits longer.
+        SaveSettingsBeforeEnd(!DropSpentAddress(rp2dp.url));
         EndAfterHandBack(this);
         return;
     }
+    if (requestSent) ForgetUsedReissueAddress(rp2dp.url);
     if (!errMsg.empty()) ShowTolvaneMessage(errMsg);
     focus.Refused(errMsg);
 }

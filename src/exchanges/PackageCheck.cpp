@@ -4,6 +4,7 @@
 #include "platform/Process.h"
 
 #include <cctype>
+#include <functional>
 #include <sstream>
 
 namespace Tolvane {
@@ -29,9 +30,9 @@ std::string Lower(std::string text)
     return text;
 }
 
-}  // namespace
-
-bool FindPackageSum(const std::string& sums, const std::string& fileName, std::string& sum)
+// The one value `read` takes from the lines of a list of sums (line ends
+// CR LF or LF); false when the list is too long or not exactly one line gives one.
+bool FindOnceInSums(const std::string& sums, const std::function<bool(const std::string&)>& read)
 {
     if (sums.size() > kMaxPackageSumsBytes) return false;
     std::istringstream lines(sums);
@@ -39,14 +40,35 @@ bool FindPackageSum(const std::string& sums, const std::string& fileName, std::s
     int found = 0;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() < 66 || !IsHexSum(line.substr(0, 64)) || line[64] != ' ') continue;
-        const char mode = line[65];
-        if (mode != ' ' && mode != '*') continue;
-        if (line.compare(66, std::string::npos, fileName) != 0) continue;
-        sum = Lower(line.substr(0, 64));
-        ++found;
+        if (read(line)) ++found;
     }
     return found == 1;
+}
+
+}  // namespace
+
+bool FindPackageSum(const std::string& sums, const std::string& fileName, std::string& sum)
+{
+    return FindOnceInSums(sums, [&](const std::string& line) {
+        if (line.size() < 66 || !IsHexSum(line.substr(0, 64)) || line[64] != ' ') return false;
+        const char mode = line[65];
+        if (mode != ' ' && mode != '*') return false;
+        if (line.compare(66, std::string::npos, fileName) != 0) return false;
+        sum = Lower(line.substr(0, 64));
+        return true;
+    });
+}
+
+bool FindListedVersion(const std::string& sums, std::string& version)
+{
+    static const std::string kVersionLine = "# Version: ";
+    return FindOnceInSums(sums,
+                          [&](const std::string& line) {
+                              if (line.compare(0, kVersionLine.size(), kVersionLine) != 0) return false;
+                              version = line.substr(kVersionLine.size());
+                              return true;
+                          }) &&
+           !version.empty();
 }
 
 bool ReadPackageControlFields(const std::string& output, PackageControl& control)

@@ -14,6 +14,11 @@ constexpr size_t kMaxPackageSumsBytes = 64 * 1024;
 /// when the list does not name the file exactly once.
 bool FindPackageSum(const std::string& sums, const std::string& fileName, std::string& sum);
 
+/// The version the list is of: its line "# Version: <version>" (a comment to
+/// sha256sum, which skips lines beginning with "#"). False when the list has
+/// no such line or more than one.
+bool FindListedVersion(const std::string& sums, std::string& version);
+
 /// What a Debian package says it is.
 struct PackageControl {
     std::string package;

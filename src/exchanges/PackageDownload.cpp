@@ -25,7 +25,10 @@
 #include <cstring>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tolvane {
@@ -47,10 +50,17 @@ DownloadDialogsMaker& Maker()
 class PartFile {
 public:
     explicit PartFile(const wxString& target) : target_(target.fn_str()) {}
-    ~PartFile()
+    ~PartFile() { Discard(); }
+
+    /// Removes what was received: before any message about the download is
+    /// shown, so no refused package lies on disk while the user reads it, nor
+    /// after the client ends there.
+    void Discard()
     {
         if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
         if (!part_.empty()) ::unlink(part_.c_str());
+        part_.clear();
     }
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
@@ -121,6 +131,50 @@ private:
     int error_ = 0;
     size_t written_ = 0;
 };
+
+// A part file of this client's downloads, as PartFile names it:
+// "<package file>.deb.<pid>-<n>.part" of a package of this client.
+bool IsPartFileName(const std::string& name, pid_t& pid)
+{
+    const std::string prefix = std::string(kPackageName) + "_";
+    const std::string suffix = ".part";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string stem = name.substr(0, name.size() - suffix.size());
+    const size_t dash = stem.rfind('-');
+    const size_t dot = dash == std::string::npos ? std::string::npos : stem.rfind('.', dash);
+    if (dot == std::string::npos || dot < 4 || stem.compare(dot - 4, 4, ".deb") != 0) return false;
+    const std::string pidText = stem.substr(dot + 1, dash - dot - 1);
+    const std::string count = stem.substr(dash + 1);
+    auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(pidText) || !digits(count)) return false;
+    pid = static_cast<pid_t>(std::stol(pidText));
+    return true;
+}
+
+// Removes the part files an earlier run of this client left in `folder` (it
+// ended, or was ended, in the middle of a download). A part file of a client
+// that still runs is its download in progress and stays.
+void RemoveStaleParts(const wxString& folder)
+{
+    DIR* dir = ::opendir(folder.fn_str());
+    if (dir == nullptr) return;
+    const std::string base = std::string(folder.fn_str()) + "/";
+    while (const dirent* entry = ::readdir(dir)) {
+        pid_t pid = 0;
+        if (!IsPartFileName(entry->d_name, pid)) continue;
+        if (pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM)) continue;
+        const std::string path = base + entry->d_name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+        TV_TRACE("  removed a stale part file %s", wxString::FromUTF8(entry->d_name));
+        ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
 
 // What the progress display of a download shows, and whether the user cancelled.
 struct DownloadProgress {
@@ -227,6 +281,15 @@ bool FetchSignedSum(const wxString& version, const wxString& fileName, const std
         return ShowRefusal("パッケージ一覧の署名が、設定された公開鍵 (TolvaneService.ini の DownloadSiteKey) と"
                            "一致しません。改ざんされたおそれがあるため、ダウンロードを中止しました。");
     }
+    // The signature binds the version too: a list of another version, however
+    // validly signed, does not vouch for the package offered now.
+    std::string listed;
+    if (!FindListedVersion(sums, listed) || wxString::FromUTF8(listed.c_str()) != version) {
+        TV_TRACE("  the signed list names version %s", wxString::FromUTF8(listed.c_str()));
+        return ShowRefusal("署名付きのパッケージ一覧が、提供されたバージョン (%s) の一覧ではないため、"
+                           "ダウンロードを中止しました。",
+                           version);
+    }
     if (!FindPackageSum(sums, std::string(fileName.utf8_str()), sum)) {
         TV_TRACE("  the signed list does not name the package");
         return ShowRefusal("署名付きのパッケージ一覧に %s がないため、ダウンロードを中止しました。", fileName);
@@ -236,20 +299,21 @@ bool FetchSignedSum(const wxString& version, const wxString& fileName, const std
 }
 
 // The received package against the signed sum and against what was asked
-// for: this package, the offered version, this machine's architecture.
-bool CheckReceivedPackage(const std::string& partPath, const wxString& version, const wxString& fileName,
-                          const std::string& sum)
+// for: this package, the offered version, this machine's architecture. Empty
+// when it is the one, else why not (shown once the part file is gone).
+wxString CheckReceivedPackage(const std::string& partPath, const wxString& version, const wxString& fileName,
+                              const std::string& sum)
 {
     const std::string received = Sha256FileHex(partPath);
     TV_TRACE("received sum = %s", received.c_str());
     if (received != sum) {
-        return ShowRefusal("ダウンロードした %s が署名付きのパッケージ一覧と一致しません。改ざんされたか、"
-                           "途中で切れたおそれがあるため、保存しませんでした。",
-                           fileName);
+        return wxString::Format(U("ダウンロードした %s が署名付きのパッケージ一覧と一致しません。改ざんされたか、"
+                                  "途中で切れたおそれがあるため、保存しませんでした。"),
+                                fileName);
     }
     PackageControl control;
     if (!ReadPackageControl(partPath, control)) {
-        return ShowRefusal("ダウンロードした %s の制御情報を読み取れないため、保存しませんでした。", fileName);
+        return wxString::Format(U("ダウンロードした %s の制御情報を読み取れないため、保存しませんでした。"), fileName);
     }
     TV_TRACE("package = %s, version = %s, architecture = %s", control.package.c_str(), control.version.c_str(),
              control.architecture.c_str());
@@ -258,11 +322,10 @@ bool CheckReceivedPackage(const std::string& partPath, const wxString& version, 
         const wxString found = wxString::FromUTF8((control.package + " " + control.version + " (" +
                                                    control.architecture + ")").c_str());
         const wxString wanted = wxString::Format(wxT("%s %s (%s)"), kPackageName, version, kPackageArchitecture);
-        ShowTolvaneMessage(wxString::Format(
-            U("ダウンロードしたパッケージは %s で、求めた %s ではないため、保存しませんでした。"), found, wanted));
-        return false;
+        return wxString::Format(U("ダウンロードしたパッケージは %s で、求めた %s ではないため、保存しませんでした。"),
+                                found, wanted);
     }
-    return true;
+    return wxString();
 }
 
 bool downloadRunning = false;
@@ -309,6 +372,13 @@ bool DownloadLatestExecuteFile(wxWindow* parent, wxString& savedPath)
         version = GetVersionText();
     }
     if (version.empty()) return false;
+    if (!IsNewerThanThisClient(version)) {
+        TV_TRACE("  version %s is not newer than this client", version);
+        ShowTolvaneMessage(wxString::Format(U("ダウンロードサイトで公開されているバージョン (%s) は、"
+                                              "お使いのバージョン (%s) より新しくないため、ダウンロードしません。"),
+                                            version, U(TVSA_SOFTWARE_VERSION)));
+        return false;
+    }
     const wxString fileName = GetInstallerFileName(version);
     if (std::strlen(fileName.utf8_str()) + kPartSuffixBytes > kMaxFileNameBytes) {
         TV_TRACE("  the version is too long for a file name");
@@ -325,6 +395,7 @@ bool DownloadLatestExecuteFile(wxWindow* parent, wxString& savedPath)
     absolute.MakeAbsolute();
     path = absolute.GetFullPath();
     TV_TRACE("path = %s", path);
+    RemoveStaleParts(absolute.GetPath());
 
     try {
         // The signed list comes first: a site that cannot vouch for its package
@@ -349,8 +420,17 @@ bool DownloadLatestExecuteFile(wxWindow* parent, wxString& savedPath)
             progress.dialogs = nullptr;
             dialogs->CloseProgress();
         }
+        // Whatever went wrong, what was received is gone before the user is told.
+        wxString refusal;
+        bool received = haveHandle && !progress.cancelled && file.error() == 0 && res == CURLE_OK &&
+                        httpCode >= 200 && httpCode <= 299;
+        if (received) {
+            refusal = CheckReceivedPackage(file.partPath(), version, fileName, sum);
+            received = refusal.empty();
+        }
+        if (!received) file.Discard();
         if (!haveHandle) return false;
-        // The user asked for it: nothing to explain, and the part file goes.
+        // The user asked for it: nothing to explain.
         if (progress.cancelled) return false;
         if (file.error() != 0) {
             return ShowRefusal("保存先に書き込めないため、ダウンロードを中止しました (%s)。以前のファイルはそのまま残っています。",
@@ -359,8 +439,12 @@ bool DownloadLatestExecuteFile(wxWindow* parent, wxString& savedPath)
         if (res != CURLE_OK) return ShowDownloadFailure(url, res);
         // An error page saved under the installer's name is no installer.
         if (!CheckHttpCodeAndShowMessage(httpCode)) return false;
-        if (!CheckReceivedPackage(file.partPath(), version, fileName, sum)) return false;
+        if (!refusal.empty()) {
+            ShowTolvaneMessage(refusal);
+            return false;
+        }
         if (!file.Commit()) {
+            file.Discard();
             return ShowRefusal("保存先に書き込めないため、ダウンロードを中止しました (%s)。以前のファイルはそのまま残っています。",
                                wxString::FromUTF8(std::strerror(file.error())));
         }

@@ -5,6 +5,7 @@
 #include "exchanges/ExchangeSteps.h"
 #include "exchanges/TransitionHandOver.h"
 #include "exchanges/TransitionPagesUtf8.h"
+#include "exchanges/TypedAddress.h"
 #include "platform/BrowserAddress.h"
 #include "platform/Platform.h"
 #include "platform/Seams.h"
@@ -230,12 +231,21 @@ TransitionResult TransitionByTargetSite(wxWindow* parent, const wxString& url, p
 {
     TV_TRACE("url = %s", url);
     pageKind = PageKindNone;
+    // Nothing is fetched from an address that is not the one the user sees.
+    const wxString refusal = CheckTypedAddress(url);
+    if (!refusal.empty()) {
+        message = refusal;
+        return TransitionFailed;
+    }
     // A hand-over the service did not answer with its page, or a page the client cannot
     // read, would otherwise leave the user looking at an unchanged window.
     FailureNotice notice(message, kTransitionFailedMessage);
     TransitionResult result = TransitionNothingDone;
     try {
-        result = RunTransition(parent, url, json, messageId, message, pageKind, redirectedUrl);
+        // Typed without a scheme, the address is fetched as http, and so it is
+        // handed over, joined with the service's paths and opened.
+        result = RunTransition(parent, TypedAddressWithScheme(url), json, messageId, message, pageKind,
+                               redirectedUrl);
         if (result != TransitionFailed) notice.Succeed();
     } catch (...) {
         TV_TRACE("catch(...)");

@@ -35,7 +35,11 @@ enum PageKind : int {
 /// client cannot read, a hand-over the service did not answer with its page).
 extern const wchar_t* const kTransitionFailedMessage;
 
-/// Fetches `url` and acts on what came back (see TransitionResult).
+/// Fetches `url` and acts on what came back (see TransitionResult). An
+/// address CheckTypedAddress refuses is not fetched: result 1 with the refusal
+/// in `message`. An address typed without a scheme is dealt with as
+/// "http://" followed by it (TypedAddressWithScheme): fetched, handed over,
+/// given as `redirectedUrl` and opened in the browser so.
 /// parent: owner of message boxes further down. json: the service page's JSON
 /// value. messageId/message: filled when the page carries a message or fails the
 /// version gate, or kTransitionFailedMessage for a result 1 nobody was told of;

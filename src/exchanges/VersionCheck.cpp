@@ -13,9 +13,11 @@
 #include "transport/Regex.h"
 #include "transport/ServiceRequest.h"
 
+#include <wx/arrstr.h>
 #include <wx/defs.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Tolvane {
@@ -120,6 +122,28 @@ wxString FindVersionNumber(const wxString& versionText)
     return wxString();
 }
 
+int CompareVersionNumbers(const wxString& a, const wxString& b)
+{
+    const wxArrayString left = wxSplit(a, wxT('.'), wxT('\0'));
+    const wxArrayString right = wxSplit(b, wxT('.'), wxT('\0'));
+    for (size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+        // Compared as digit strings: no number is too long to compare.
+        wxString x = i < left.size() ? left[i] : wxString(wxT("0"));
+        wxString y = i < right.size() ? right[i] : wxString(wxT("0"));
+        while (x.length() > 1 && x[0] == wxT('0')) x.Remove(0, 1);
+        while (y.length() > 1 && y[0] == wxT('0')) y.Remove(0, 1);
+        if (x.length() != y.length()) return x.length() < y.length() ? -1 : 1;
+        const int order = x.compare(y);
+        if (order != 0) return order < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
+bool IsNewerThanThisClient(const wxString& version)
+{
+    return CompareVersionNumbers(version, Version()) > 0;
+}
+
 bool CheckVersionFromMenu(wxWindow* parent)
 {
     OneAtATime running(versionCheckRunning);
@@ -134,7 +158,8 @@ bool CheckVersionFromMenu(wxWindow* parent)
     }
     if (latest.empty()) return false;
     const wxString title = U("バージョン確認");
-    if (latest == Version()) {
+    // An older published version is no update: this client is the latest there is.
+    if (!IsNewerThanThisClient(latest)) {
         Seams::MessageBox(U("お使いのプログラムのバージョンは最新版です。"), title, wxOK | wxICON_INFORMATION, parent);
         return false;
     }

@@ -66,8 +66,16 @@ wxString GetInstallHint(const wxString& path);
 wxString GetVersionText();
 /// The first "n.n.n" (decimal digits) of a version text, or empty.
 wxString FindVersionNumber(const wxString& versionText);
-/// The first "n.n.n" (decimal digits) of a version text, or empty.
-wxString FindVersionNumber(const wxString& versionText);
+
+/// Orders two version numbers ("n.n.n", decimal digits of any length) by
+/// their numbers, first to last: negative when `a` comes before `b`, 0 when
+/// they are the same version ("1.04.2" is 1.4.2), positive when after; so
+/// 1.10.0 comes after 1.9.9.
+int CompareVersionNumbers(const wxString& a, const wxString& b);
+/// Whether the published version `version` is newer than this client. Only a
+/// newer version is ever offered or downloaded: every older release stays
+/// validly signed, and going back to one would undo its fixes.
+bool IsNewerThanThisClient(const wxString& version);
 
 /// Classifies an "exe_ver" statement: 0 unreadable (empty, not three
 /// dot-separated decimal integers), 1 first number not 1, 2 "1.x" with x not
@@ -82,7 +90,8 @@ int CheckAllowedVersion(const wxString& exeVer);
 bool CheckVersionGate(const wxString& exeVer, wxWindow* parent, wxString& messageId, wxString& message);
 
 /// The menu's version check: compares the site's version with this client's
-/// (busy cursor meanwhile), tells the user, offers the download; the closing
+/// (busy cursor meanwhile), tells the user, offers the download of a newer
+/// one (a site version that is not newer is reported as the latest); the closing
 /// message tells how to install the package. True only when it was
 /// downloaded (the caller then closes the main window). A check started while
 /// one runs returns false at once.
@@ -91,10 +100,14 @@ bool CheckVersionFromMenu(wxWindow* parent);
 /// Asks where to save the current package (the dialogs made for `parent`, see
 /// DownloadDialogs.h: a save dialog starting in the user's download folder)
 /// and downloads it there, showing the bytes received in a progress dialog
-/// with a cancel button. True when the
+/// with a cancel button. A published version that is not newer than this
+/// client is refused before anything is asked or fetched, and so is a signed
+/// list of sums that names another version than the one offered. True when the
 /// user chose a file and the package arrived completely; otherwise (failure,
-/// stall, cancel) the chosen file is left as it was before and no part of the
-/// download remains.
+/// stall, cancel, a refused package) the chosen file is left as it was before
+/// and no part of the download remains, the part file removed before any
+/// message is shown. Part files an earlier run of this client left beside the
+/// chosen file are removed.
 bool DownloadLatestExecuteFile(wxWindow* parent);
 /// The same, giving the path the package was saved under.
 bool DownloadLatestExecuteFile(wxWindow* parent, wxString& savedPath);

@@ -10,20 +10,20 @@ bool IsBidiFormatting(wxUniChar::value_type c)
            (c >= 0x2066 && c <= 0x2069);
 }
 
-bool NeedsEscape(wxUniChar::value_type c)
+bool NeedsEscape(wxUniChar::value_type c, bool keepLineBreaks)
 {
-    if (c == '\n' || c == '\r' || c == '\t') return false;
+    if (keepLineBreaks && (c == '\n' || c == '\r' || c == '\t')) return false;
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xD800 && c <= 0xDFFF) || IsBidiFormatting(c);
 }
 
 // Appends `text` with its acting characters escaped until `out` holds `limit`
 // characters; false when something of `text` was left out.
-bool AppendVisible(wxString& out, const wxString& text, size_t limit)
+bool AppendVisible(wxString& out, const wxString& text, size_t limit, bool keepLineBreaks = true)
 {
     for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
         if (out.length() >= limit) return false;
         const wxUniChar::value_type c = wxUniChar(*it).GetValue();
-        if (!NeedsEscape(c))
+        if (!NeedsEscape(c, keepLineBreaks))
             out += *it;
         else if (c <= 0xFF)
             out += wxString::Format(wxT("\\x%02X"), static_cast<unsigned>(c));
@@ -47,6 +47,13 @@ wxString TextForMessageBox(const wxString& text)
 {
     wxString out;
     if (!AppendVisible(out, text, kMaxShownCharacters)) out += wxString::FromUTF8("…");
+    return out;
+}
+
+wxString TextForLabel(const wxString& text, size_t limit)
+{
+    wxString out;
+    if (!AppendVisible(out, text, limit, false)) out += wxString::FromUTF8("…");
     return out;
 }
 

@@ -24,4 +24,13 @@ wxString VisibleEscapes(const wxString& text);
 /// the end when something was left out. For every text a message box shows.
 wxString TextForMessageBox(const wxString& text);
 
+/// About how many characters of a name from outside a label shows (a user's
+/// display name): a few hundred at most, however much was sent.
+constexpr size_t kMaxShownNameCharacters = 200;
+
+/// An outside text for a one-line label: the escapes of VisibleEscapes, line
+/// breaks and tabs written as escapes too ("\x0A"), cut after about `limit`
+/// characters with "…" at the end when something was left out.
+wxString TextForLabel(const wxString& text, size_t limit = kMaxShownNameCharacters);
+
 }  // namespace Tolvane

@@ -5,7 +5,7 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
-#include <cryptopp/xed25519.h>
+#include <sodium.h>
 
 #include <cctype>
 
@@ -33,7 +33,14 @@ std::string KeyBytes(const std::string& publicKeyBase64)
     } catch (const CryptoPP::Exception&) {
         return std::string();
     }
-    return bytes.size() == CryptoPP::ed25519PublicKey::PUBLIC_KEYLENGTH ? bytes : std::string();
+    if (bytes.size() != crypto_sign_PUBLICKEYBYTES || sodium_init() < 0) return std::string();
+    // A key must be a point of the curve in its one canonical form and of
+    // large order. The identity (all zeros but the first byte) and the other
+    // points of small order verify a fixed signature of every message: with
+    // such a key anyone could sign a list of sums.
+    if (crypto_core_ed25519_is_valid_point(reinterpret_cast<const unsigned char*>(bytes.data())) != 1)
+        return std::string();
+    return bytes;
 }
 
 }  // namespace
@@ -44,14 +51,12 @@ bool VerifyDetachedSignature(const std::string& publicKeyBase64, const std::stri
                              const std::string& signature)
 {
     const std::string key = KeyBytes(publicKeyBase64);
-    if (key.empty() || signature.size() != kDetachedSignatureBytes) return false;
-    try {
-        CryptoPP::ed25519Verifier verifier(reinterpret_cast<const CryptoPP::byte*>(key.data()));
-        return verifier.VerifyMessage(reinterpret_cast<const CryptoPP::byte*>(message.data()), message.size(),
-                                      reinterpret_cast<const CryptoPP::byte*>(signature.data()), signature.size());
-    } catch (const CryptoPP::Exception&) {
-        return false;
-    }
+    if (key.empty() || signature.size() != crypto_sign_BYTES) return false;
+    // libsodium refuses small-order keys and points and a non-canonical S
+    // itself, so no signature but the signer's verifies.
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                                       reinterpret_cast<const unsigned char*>(key.data())) == 0;
 }
 
 std::string Sha256FileHex(const std::string& path)

@@ -13,11 +13,13 @@ namespace Tolvane {
 constexpr size_t kDetachedSignatureBytes = 64;
 
 /// Whether `publicKeyBase64` (blanks around it ignored) is the Base64 of a
-/// 32-byte Ed25519 public key.
+/// 32-byte Ed25519 public key: a canonically encoded point of the curve of
+/// large order (no point of small order, such as the identity or all zeros).
 bool IsPackageSigningKey(const std::string& publicKeyBase64);
 
-/// Whether `signature` is the Ed25519 signature of `message` under the key.
-/// False for an unusable key or a signature of the wrong length.
+/// Whether `signature` is the Ed25519 signature of `message` under the key
+/// (libsodium's crypto_sign_verify_detached). False for an unusable key, a
+/// signature of the wrong length or a non-canonical signature.
 bool VerifyDetachedSignature(const std::string& publicKeyBase64, const std::string& message,
                              const std::string& signature);
 

@@ -1,5 +1,7 @@
 #include "transport/CurlHolder.h"
 
+#include "transport/CurlAddress.h"
+
 #include "base/Settings.h"
 #include "base/Trace.h"
 #include "platform/DesktopProxy.h"
@@ -89,6 +91,11 @@ CurlHolder::CurlHolder()
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    // A loop of redirects would otherwise be followed until the server gives up.
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // No address of the client carries a user name or password; one in a
+    // redirect would be sent on to whoever the redirect names.
+    curl_easy_setopt(curl, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
     // Header lines reach callbackWriteWithStoreLastLocation as the server wrote
     // them only over HTTP/1.x; HTTP/2 would hand them over in lower case and no
     // redirect target would ever be recorded.
@@ -140,7 +147,10 @@ bool SetProxySettings(CURL* curl, const wxString& url)
     else
         proxy = wxString::Format(wxT("%s:%s"), settings.httpProxyAddress, settings.httpProxyPort);
     TV_TRACE("proxy = %s", proxy);
-    if (curl != nullptr) curl_easy_setopt(curl, CURLOPT_PROXY, Platform::ToAnsi(proxy).c_str());
+    // UTF-8, not the ANSI code page: a character the code page lacks would
+    // become "?" and cut the host short there, so another proxy would be asked.
+    // libcurl converts a non-ASCII host itself or refuses the transfer.
+    if (curl != nullptr) curl_easy_setopt(curl, CURLOPT_PROXY, proxy.utf8_str().data());
     return true;
 }
 
@@ -159,7 +169,17 @@ CURLcode MyCurlEasyPerformForRetry(CURL* curl)
 CURLcode SetCurlUrl(CURL* curl, const wxString& url)
 {
     TV_TRACE("url = %s", url);
-    return curl_easy_setopt(curl, CURLOPT_URL, Platform::ToAnsi(url).c_str());
+    std::string address;
+    const CurlAddressResult form = CurlAddressForm(url, address);
+    if (form != CurlAddressResult::Ok) {
+        // No URL is set, so the transfer ends with CURLE_URL_MALFORMAT and
+        // nothing is sent anywhere.
+        TV_TRACE("Error: the address cannot be handed on as it stands (%d); nothing is fetched",
+                 static_cast<int>(form));
+        return CURLE_URL_MALFORMAT;
+    }
+    if (address != std::string(url.utf8_str())) TV_TRACE("  fetched as %s", wxString::FromUTF8(address.c_str()));
+    return curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
 }
 
 size_t callbackWrite(char* data, size_t size, size_t count, void* userdata)

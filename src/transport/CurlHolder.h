@@ -2,8 +2,8 @@
 // the client shares, the proxy choice from the settings record, the perform call
 // with its handshake retry, and the callbacks that collect bodies and headers.
 //
-// A request is made as: create a CurlHolder, test `curl`, set the URL (ANSI
-// bytes, see SetCurlUrl), the body for a post (kept alive until the transfer
+// A request is made as: create a CurlHolder, test `curl`, set the URL (see
+// SetCurlUrl), the body for a post (kept alive until the transfer
 // ends), the write callback and its target, CURLOPT_FOLLOWLOCATION 1,
 // CURLOPT_NOPROGRESS 0 with callbackProgress, then SetProxySettings,
 // MyCurlEasyPerformForRetry, and check the result (transport/Messages.h).
@@ -36,6 +36,9 @@ constexpr size_t kMaxDownloadBytes = 1024u * 1024u * 1024u;
 /// The only protocols a transfer or a redirect may use: addresses come from
 /// pages and redirects, which must not reach files or other services.
 constexpr const char* kAllowedProtocols = "http,https";
+/// Redirects one transfer follows at most, as browsers do; one more ends it
+/// with CURLE_TOO_MANY_REDIRECTS.
+constexpr long kMaxRedirects = 20;
 /// Attempts of MyCurlEasyPerformForRetry and the pause after each failed handshake.
 constexpr int kHandshakeAttempts = 5;
 constexpr long kHandshakeRetryPauseMs = 3000;
@@ -47,7 +50,8 @@ class CurlHolder {
 public:
     /// Initialises the library, creates the handle (null on failure) and sets the
     /// user agent, "Accept-Language: ja", the 10-second limit, http and https as
-    /// the only protocols (redirects included) and the CA files named by
+    /// the only protocols (redirects included), at most kMaxRedirects
+    /// redirects, no user name in any address, and the CA files named by
     /// SSL_CERT_FILE / SSL_CERT_DIR when set. Verification stays on.
     CurlHolder();
     /// Frees the header list and the handle, releases the library's global state.
@@ -77,7 +81,10 @@ bool SetProxySettings(CURL* curl, const wxString& url);
 /// failed one. Returns the result of the last attempt.
 CURLcode MyCurlEasyPerformForRetry(CURL* curl);
 
-/// Sets CURLOPT_URL to the address in ANSI bytes (libcurl copies it).
+/// Sets CURLOPT_URL to the address in the form CurlAddressForm gives
+/// (transport/CurlAddress.h; libcurl copies it). An address that has no such
+/// form sets nothing and gives CURLE_URL_MALFORMAT: the transfer then fails
+/// with that code without sending anything.
 CURLcode SetCurlUrl(CURL* curl, const wxString& url);
 
 /// Write callback; `userdata` is a wxString*. The chunk is converted from the

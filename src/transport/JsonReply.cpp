@@ -14,6 +14,8 @@
 
 namespace Tolvane {
 
+const wchar_t* const kUnreadableReplyMessage = L"接続先から受け取った応答を読み取れませんでした（形式が正しくありません）。";
+
 namespace {
 
 const picojson::value* Find(const picojson::object& obj, const wxString& key)
@@ -213,8 +215,10 @@ bool ReadParsedPage(wxWindow* parent, const std::string& err, picojson::value& v
                     wxString& messageId, wxString& message, bool checkVersion)
 {
     if (!err.empty()) {
-        message = wxString::FromUTF8(err);
-        TV_TRACE("message = %s", message);
+        // The parser's text quotes the reply, and a reply holds the request
+        // key and the session: it goes to the (masked) trace, not the screen.
+        TV_TRACE("Error: %s", wxString::FromUTF8(err));
+        message = kUnreadableReplyMessage;
         return false;
     }
     if (!v.is<picojson::object>()) {
@@ -254,8 +258,8 @@ bool ParseJson(const wxString& jsonStr, picojson::value& v, wxString& errMsg)
     }
     const std::string err = ParseBounded(Platform::ToAnsi(jsonStr), v);
     if (!err.empty()) {
-        errMsg = wxT("JSON error : ") + Platform::FromAnsi(err);
-        TV_TRACE("errMsg = %s", errMsg);
+        TV_TRACE("Error: JSON error : %s", Platform::FromAnsi(err));
+        errMsg = kUnreadableReplyMessage;
         return false;
     }
     return true;

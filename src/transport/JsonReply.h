@@ -32,16 +32,21 @@ using VersionGate = std::function<bool(const wxString& exeVer, wxWindow* parent,
 /// own). Without one, a page asked to pass the gate passes it.
 void SetVersionGate(VersionGate gate);
 
+/// What the user is told of a reply or page that is no readable JSON. It
+/// quotes nothing of it: a reply holds the request key and the session id.
+/// The parser's own text (at most 200 characters of the line) goes to the trace.
+extern const wchar_t* const kUnreadableReplyMessage;
+
 /// Parses `jsonStr` (as ANSI bytes) into `v`. False for an empty text ("JSON
-/// error : jsonStr was empty.", `v` untouched) or a syntax error ("JSON error :
-/// " and the parser's text, which quotes at most 200 characters of the line).
+/// error : jsonStr was empty.", `v` untouched) or a syntax error
+/// (kUnreadableReplyMessage).
 /// Objects and arrays nested more than 100 deep and numbers outside the double
 /// range are syntax errors; bytes after the first complete value are ignored. `errMsg` is left alone on success. Whether `v` is
 /// an object is the caller's test.
 bool ParseJson(const wxString& jsonStr, picojson::value& v, wxString& errMsg);
 
 /// Reads a service page or prepared reply: parses MyJsonEncode(page) into `v`
-/// (on a syntax error `message` = the parser's text, false). Throws
+/// (on a syntax error `message` = kUnreadableReplyMessage, false). Throws
 /// std::runtime_error(kJsonNotObjectError) when the page is not an object. A
 /// non-empty "messageid" goes into `messageId`, the UrlDecode of "message" into
 /// `message`, and the result is false. With `checkVersion` the page's "exe_ver"

@@ -17,6 +17,10 @@
 #include <cstdio>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace Tolvane;
 using namespace Tolvane::Testing;
 
@@ -414,3 +418,60 @@ TEST_F(MainWindow, MenuOpensSettingsAndAbout)
 }
 
 }  // namespace
+
+// ---- closing ----------------------------------------------------------------
+
+// A change the settings file's lock kept back is saved when the window closes,
+// once the lock is free; when it is still held the user is told the change is
+// lost. Without a change kept back, closing writes nothing.
+TEST_F(MainWindow, ClosingSavesAChangeTheLockKeptBackOrSaysItIsLost)
+{
+    const std::string lost = "設定ファイルは別のクライアントが使用中のため、設定の変更を保存できませんでした。";
+    struct Case {
+        const char* name;
+        bool changeKeptBack;
+        bool lockFreeAtClose;
+        std::string favorites;           // the file's line after the close
+        std::vector<std::string> atClose;  // boxes the close shows
+    };
+    const Case cases[] = {
+        {"nothing kept back", false, true, "https://kept.example/", {}},
+        {"kept back, the lock free again", true, true, "https://waited.example/|https://kept.example/", {}},
+        {"kept back, the lock still held", true, false, "https://kept.example/", {lost}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seed("https://kept.example/", "");
+        const std::string file = appData.settingsFile();
+        Probe* frame = new Probe();
+        frame->Show();
+        wxTheApp->ProcessPendingEvents();
+
+        // Another program holds the file's lock past the client's wait.
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        if (c.changeKeptBack) {
+            frame->Type(wxT("https://waited.example/"));
+            frame->Click(frame->m_btnFavorite);
+            ASSERT_EQ(Line("Favorites"), "https://kept.example/");
+        }
+        if (c.lockFreeAtClose) close(fd);
+        const std::string before = ReadFile(file);
+        seams.messages.clear();
+
+        frame->Close();
+        wxTheApp->ProcessIdle();
+
+        if (!c.lockFreeAtClose) close(fd);
+        EXPECT_EQ(Line("Favorites"), c.favorites);
+        if (!c.changeKeptBack) {
+            EXPECT_EQ(ReadFile(file), before);
+        }
+        std::vector<std::string> shown;
+        for (const auto& m : seams.messages) shown.push_back(m.text.utf8_string().substr(0, lost.size()));
+        EXPECT_EQ(shown, c.atClose);
+        // Said once, and nothing promises a later save.
+        for (const auto& m : seams.messages) EXPECT_FALSE(m.text.Contains(wxT("次に保存"))) << m.text;
+    }
+}

@@ -39,16 +39,36 @@ std::string NextWindow(ClientProcess& client, std::vector<std::string>& seen, co
     return std::string();
 }
 
+/// Waits for the gate's question (the client started at a site of a service
+/// that does not accept this version) and answers Yes, its default button.
+/// False when no question comes.
+bool AnswerTheGateYes(ClientProcess& client, std::vector<std::string>& seen)
+{
+    const std::string question = NextWindow(client, seen, "警告");
+    if (question.empty()) return false;
+    Xdo({"windowfocus", "--sync", question});
+    Xdo({"key", "Return"});
+    return true;
+}
+
+/// A user's desktop of the test's own: settings, a trace folder and a
+/// download folder the save dialog proposes.
+struct Desktop {
+    Desktop() { WriteFile(config.file("user-dirs.dirs"), "XDG_DOWNLOAD_DIR=\"" + downloads.path() + "\"\n"); }
+
+    ScopedNoEnvironmentProxy noProxy;
+    ScopedAppData appData;
+    TempDir runtime, config, downloads;
+    ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path().c_str()};
+    ScopedEnv configHome{"XDG_CONFIG_HOME", config.path().c_str()};
+};
+
 }  // namespace
 
 TEST(DownloadEndToEnd, TheGateOffersTheSignedPackageAndTheClientKeepsIt)
 {
-    ScopedNoEnvironmentProxy noProxy;
-    ScopedAppData appData;
-    TempDir runtime, config, downloads;
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
-    WriteFile(config.file("user-dirs.dirs"), "XDG_DOWNLOAD_DIR=\"" + downloads.path() + "\"\n");
-    ScopedEnv configHome("XDG_CONFIG_HOME", config.path().c_str());
+    Desktop desktop;
+    const TempDir& downloads = desktop.downloads;
     ServiceProcess service(ServiceProcess::Options{});
     service.admin({"set-exe-ver", "2.0.0"});
     service.admin({"set-version-text", "1.5.0"});
@@ -58,10 +78,7 @@ TEST(DownloadEndToEnd, TheGateOffersTheSignedPackageAndTheClientKeepsIt)
 
     ClientProcess client({service.baseUrl() + "/site/gateway"});
     std::vector<std::string> seen;
-    const std::string question = NextWindow(client, seen, "警告");
-    ASSERT_FALSE(question.empty()) << "the gate did not ask";
-    Xdo({"windowfocus", "--sync", question});
-    Xdo({"key", "Return"});  // Yes, the default button
+    ASSERT_TRUE(AnswerTheGateYes(client, seen)) << "the gate did not ask";
 
     const std::string save = NextWindow(client, seen, "保存先ファイルを指定");
     ASSERT_FALSE(save.empty()) << "no save dialog";
@@ -84,4 +101,58 @@ TEST(DownloadEndToEnd, TheGateOffersTheSignedPackageAndTheClientKeepsIt)
     EXPECT_EQ(fields, std::string("Version: 1.5.0\nArchitecture: ") + kPackageArchitecture + "\n");
     const std::string output = trace.Output();
     EXPECT_NE(output.find("received sum = " + Sha256Hex(saved)), std::string::npos) << output;
+}
+
+// What an attacker who controls the download site's answers tries, through the
+// real client and the real service: an older release, validly signed as every
+// release stays, published as the latest; and a key in TolvaneService.ini that
+// is a point of small order, with a list "signed" by nobody (a constant
+// signature every message verifies under such a key). The gate still asks; the
+// client then says why nothing comes, keeps nothing and goes on.
+TEST(DownloadEndToEnd, NeitherAnOlderReleaseNorASmallOrderKeyGetsAPackageKept)
+{
+    struct Case {
+        const char* name;
+        const char* published;
+        std::string key;  // empty: the service's own
+        const char* forgedSignature;
+        const char* told;
+    };
+    const char* const identityKey = "AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+    const char* const constantSignature =
+        "AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==";
+    const Case cases[] = {
+        {"an older release", "1.4.1", "", nullptr,
+         "msg = ダウンロードサイトで公開されているバージョン (1.4.1) は、お使いのバージョン (1.4.2) より新しくない"},
+        {"the identity as the key", "1.5.0", identityKey, constantSignature,
+         "msg = ダウンロードサイトの公開鍵が設定されていないか、正しくない"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desktop desktop;
+        ServiceProcess service(ServiceProcess::Options{});
+        service.admin({"set-exe-ver", "2.0.0"});
+        service.admin({"set-version-text", c.published});
+        if (c.forgedSignature) service.admin({"fault-forge", "sums-signature", c.forgedSignature});
+        UseDownloadSite(service.baseUrl() + "/", c.key.empty() ? Trimmed(service.admin({"download-key"})) : c.key);
+        TraceViewerProcess trace;
+
+        ClientProcess client({service.baseUrl() + "/site/gateway"});
+        std::vector<std::string> seen;
+        ASSERT_TRUE(AnswerTheGateYes(client, seen)) << "the gate did not ask";
+
+        // Why nothing comes, then that the download did not happen: no save dialog between.
+        for (const char* told : {c.told, "msg = M:最新版プログラムのダウンロードを中断しました。"}) {
+            const std::string box = client.NewWindow(seen);
+            ASSERT_FALSE(box.empty()) << "no box for " << told;
+            seen.push_back(box);
+            EXPECT_EQ(Trimmed(RunTool({"xdotool", "getwindowname", box})), "メッセージ");
+            EXPECT_TRUE(trace.WaitFor(told)) << trace.Output();
+            Xdo({"windowfocus", "--sync", box});
+            Xdo({"key", "Return"});
+        }
+        EXPECT_TRUE(client.Running());
+        EXPECT_EQ(trace.Output().find("installer checked and saved"), std::string::npos);
+        EXPECT_EQ(RunTool({"ls", "-A", desktop.downloads.path()}), "");
+    }
 }

@@ -10,7 +10,13 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace Tolvane;
 using namespace Tolvane::Testing;
@@ -54,6 +60,28 @@ protected:
         d->PrepareDialog(page.url, page.url, page.json);
         d->Show();
         return d;
+    }
+
+    /// The dialog opened over settings that remember someone else, the seams' record cleared.
+    std::unique_ptr<ServiceLoginProbe, Destroyer> OpenOverSomeoneElse()
+    {
+        TvProgSettings old;
+        old.saveUserInfo = true;
+        old.defaultUserId = wxT("someone-else");
+        EXPECT_TRUE(WriteTvProgSettings(old));
+        auto d = Open();
+        seams.endStatuses.clear();
+        seams.browserStarts.clear();
+        seams.messages.clear();
+        return d;
+    }
+    /// Logs on as taro, the ticked choice of remembering the user ID given.
+    static void LogOnAsTaro(ServiceLoginProbe& d, bool remember)
+    {
+        d.m_txtUserID->ChangeValue(wxT("taro"));
+        d.m_txtPassword->ChangeValue(wxT("taro-pass1"));
+        d.m_chkStoreUserInfo->SetValue(remember);
+        d.Click();
     }
 
     ScopedAppData appData;
@@ -108,17 +136,8 @@ TEST_F(LoginDialogServiceTest, SuccessWritesTheChoiceAndEndsWithZero)
     } cases[] = {{true, L"taro"}, {false, L""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ticked);
-        TvProgSettings old;
-        old.saveUserInfo = true;
-        old.defaultUserId = wxT("someone-else");
-        ASSERT_TRUE(WriteTvProgSettings(old));
-        auto d = Open();
-        seams.endStatuses.clear();
-        seams.browserStarts.clear();
-        d->m_txtUserID->ChangeValue(wxT("taro"));
-        d->m_txtPassword->ChangeValue(wxT("taro-pass1"));
-        d->m_chkStoreUserInfo->SetValue(c.ticked);
-        d->Click();
+        auto d = OpenOverSomeoneElse();
+        LogOnAsTaro(*d, c.ticked);
         ASSERT_EQ(seams.endStatuses.size(), 1u);
         EXPECT_EQ(seams.endStatuses[0], 0);
         EXPECT_EQ(seams.browserStarts.size(), 1u);
@@ -127,6 +146,50 @@ TEST_F(LoginDialogServiceTest, SuccessWritesTheChoiceAndEndsWithZero)
         ASSERT_TRUE(ReadTvProgSettings(after));
         EXPECT_EQ(after.saveUserInfo, c.ticked);
         EXPECT_EQ(after.defaultUserId, wxString(c.stored));
+    }
+}
+
+// The save right before the client ends is its last: it waits longer for a
+// lock another program holds, says nothing once it could save, and never
+// promises a later save that will not come.
+TEST_F(LoginDialogServiceTest, SuccessWaitsLongerForALockedFileAndPromisesNoLaterSave)
+{
+    const struct {
+        const char* name;
+        int releaseAfterMs;  // < 0: held until after the logon
+        const wchar_t* stored;
+        bool told;
+    } cases[] = {
+        {"freed after longer than a usual save waits", 5000, L"taro", false},
+        {"held past the last wait", -1, L"someone-else", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = OpenOverSomeoneElse();
+        const int fd = open(appData.settingsFile().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        std::thread release;
+        if (c.releaseAfterMs >= 0) {
+            release = std::thread([fd, &c] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfterMs));
+                close(fd);
+            });
+        }
+        LogOnAsTaro(*d, true);
+        if (release.joinable()) release.join();
+        else close(fd);
+
+        ASSERT_EQ(seams.endStatuses.size(), 1u);
+        EXPECT_EQ(seams.endStatuses[0], 0);
+        TvProgSettings after;
+        ASSERT_TRUE(ReadTvProgSettings(after));
+        EXPECT_EQ(after.defaultUserId, wxString(c.stored));
+        ASSERT_EQ(seams.messages.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_TRUE(seams.messages[0].text.Contains(wxT("保存できなかった変更は失われます。"))) << seams.messages[0].text;
+            EXPECT_FALSE(seams.messages[0].text.Contains(wxT("次に保存"))) << seams.messages[0].text;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // real service, each of which keeps the page open with its input.
 #include "dialogs/TvInitialSetting3Dialog.h"
 #include "dialogs/TvTerminalRegistrationDialog.h"
+#include "platform/ShownText.h"
 
 #include "../../integration/logon/LogonFixture.h"
 #include "base/Settings.h"
@@ -311,6 +312,38 @@ TEST_F(RegistrationDialogs, EnterRunsTheStepEvenWhileItsButtonIsDisabled)
     page2->m_txtUserID->SetValue(wxT(""));
     EXPECT_FALSE(page2->m_btnRegister->IsEnabled());
     EXPECT_TRUE(service.Requests().empty());
+}
+
+// The name comes from the page: shown as text, never acting on the line or
+// the window, and never more of it than a greeting can show.
+TEST_F(RegistrationDialogs, TheGreetingShowsAnOutsideNameAsText)
+{
+    const wxString ellipsis = wxString::FromUTF8("…");
+    struct Case {
+        const char* name;
+        std::string uname;  // as the page carries it, percent-encoded
+        wxString greeting;  // the label's text, line breaks of the wrap left out
+    };
+    const Case cases[] = {
+        {"a right-to-left override", "taro%E2%80%AEnimda%E2%80%AC", wxT("[ taro\\u202Enimda\\u202C 様 ]")},
+        {"a NUL before the rest of the name", "taro%00admin", wxT("[ taro\\x00admin 様 ]")},
+        {"controls and a terminal escape", "a%07%1B%5B31mb", wxT("[ a\\x07\\x1B[31mb 様 ]")},
+        {"a line break", "taro%0D%0Aadmin", wxT("[ taro\\x0D\\x0Aadmin 様 ]")},
+        {"a megabyte of name", std::string(1000000, 'n'),
+         wxT("[ ") + wxString(wxT('n'), kMaxShownNameCharacters) + ellipsis + wxT(" 様 ]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Registration("http://a.test/", "http://a.test/", Json("{\"uname\":\"" + c.uname + "\"}"));
+        wxString label = d->m_stInfomation1->GetLabelText();
+        label.Replace(wxT("\n"), wxEmptyString);
+        EXPECT_EQ(label, c.greeting);
+        wxString shown = ShownText(d->m_stInfomation1);
+        shown.Replace(wxT("\n"), wxEmptyString);
+        EXPECT_EQ(shown, c.greeting);
+        // A long name wraps within the question under it: the dialog keeps its width.
+        EXPECT_LE(d->m_stInfomation1->GetBestSize().GetWidth(), d->m_stInfomation2->GetBestSize().GetWidth());
+    }
 }
 
 TEST_F(RegistrationDialogs, RegistrationDialogGreetsByName)

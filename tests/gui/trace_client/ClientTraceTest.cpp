@@ -114,6 +114,14 @@ struct ClientTrace : ::testing::Test {
         site.routes().Get("/plain", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body>plain page</body></html>", "text/html");
         });
+        // A logon page the parser cannot read: a lone surrogate in the message,
+        // before the session and the request key.
+        site.routes().Get("/broken-logon", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{\"proc\":\"TlvnWLogonProc\",\"locale.locale\":\"ja\",\"messageid\":\"\","
+                            "\"message\":\"x\\ud800y\",\"url/sve\":\"/tolvane/sve;jsessionid=SESSION42\","
+                            "\"reqkey\":\"M4ibSECRET\",\"exe_ver\":\"1.0.0\"}",
+                            "application/json");
+        });
         site.Start();
         opened = browserDir.file("opened");
         const std::string browser = browserDir.file("browser");
@@ -190,4 +198,24 @@ TEST_F(ClientTrace, AViewerStartedLaterGetsTheLaterRecords)
     ASSERT_TRUE(ViewerListens());
     SendPlainAddress(window, viewer);
     EXPECT_EQ(viewer.seen().find("TvMainUrlFrame();"), std::string::npos) << "traced before the viewer was there";
+}
+
+// A reply the parser cannot read: the user is told so in a fixed text, and the
+// parser's own text, which quotes the reply, reaches the trace with the request
+// key and the session hidden.
+TEST_F(ClientTrace, AnUnreadableReplyShowsNoneOfItAndTracesNoSecret)
+{
+    Child viewer({BinPath("tolvane-trace")}, true);
+    ASSERT_GT(viewer.pid(), 0);
+    ASSERT_TRUE(ViewerListens());
+
+    Child client({BinPath("TolvaneStandaloneClient"), site.Url("/broken-logon")}, false);
+    ASSERT_GT(client.pid(), 0);
+    EXPECT_TRUE(viewer.WaitFor("syntax error at line 1 near: ")) << viewer.seen();
+    EXPECT_TRUE(viewer.WaitFor("msg = 接続先から受け取った応答を読み取れませんでした（形式が正しくありません）。"))
+        << viewer.seen();
+    const std::string seen = viewer.seen();
+    EXPECT_EQ(seen.find("M4ibSECRET"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("SESSION42"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\"reqkey\":\"***\""), std::string::npos) << seen;
 }

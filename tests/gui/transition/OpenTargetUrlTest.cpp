@@ -144,3 +144,55 @@ TEST_F(OpenTargetUrl, HistoryChangesOnlyWhenSomethingOpens)
         EXPECT_EQ(messages, c.messages) << c.name;
     }
 }
+
+// An address longer than the box takes, pasted into it or given on the
+// command line, is refused with a notice; it is never cut, fetched and kept.
+TEST_F(OpenTargetUrl, AnAddressLongerThanTheBoxTakesIsRefusedNeverCut)
+{
+    HttpTestServer pages;
+    pages.routes().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>plain</body></html>", "text/html");
+    });
+    pages.Start();
+    const std::string start = pages.Url("/plain?");
+    const wxString fits = wxString::FromUTF8(start + std::string(2000 - start.size(), 'x'));
+    const wxString tooLong = wxString::FromUTF8(start + std::string(2500 - start.size(), 'x'));
+    const std::string notice = "アドレスが長すぎるため開けません。\n開けるのは 2000 文字までのアドレスです。";
+
+    struct Case {
+        const char* name;
+        wxString address;
+        bool commandLine;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"typed, as long as the box takes", fits, false, true},
+        {"pasted, longer", tooLong, false, false},
+        {"one character longer", fits + wxT("y"), false, false},
+        {"on the command line, longer", tooLong, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteTvProgSettings(TvProgSettings()));
+        seams.messages.clear();
+        const size_t before = pages.Requests().size();
+        auto* frame = new Probe();
+        frame->Show();
+        if (c.commandLine)
+            frame->SendAddress(c.address);
+        else
+            frame->Go(c.address);
+        wxTheApp->ProcessPendingEvents();
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+
+        EXPECT_EQ(pages.Requests().size() - before, c.fetched ? 1u : 0u);
+        TvProgSettings stored;
+        ASSERT_TRUE(ReadTvProgSettings(stored));
+        EXPECT_EQ(Texts(stored.histories),
+                  c.fetched ? std::vector<std::string>{c.address.utf8_string()} : std::vector<std::string>{});
+        std::vector<std::string> messages;
+        for (const auto& m : seams.messages) messages.push_back(m.text.utf8_string());
+        EXPECT_EQ(messages, c.fetched ? std::vector<std::string>{} : std::vector<std::string>{notice});
+    }
+}

@@ -148,7 +148,7 @@ TEST(AccountSettingExchange, FromTheUserconfigAddressToTheAccountPage)
         {"an empty reply", good, {200, "", "application/json"}, false, false,
          {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {}, {}, kUntold},
         {"a reply that is not JSON", good, {200, "<html>account</html>"}, false, false,
-         {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {}, {}, "JSON error : "},
+         {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {}, {}, "接続先から受け取った応答を読み取れませんでした（形式が正しくありません）。"},
         {"a reply that is not an object", good, {200, "[1,2]", "application/json"}, false, false,
          {"GET /manager/userconfig", "POST /tolvane/svh?toid=signon"}, {}, {}, kUntold},
         // The link names another host once joined: nothing is posted anywhere.

@@ -1,8 +1,12 @@
 // The address that led to the page comes from the transfer's own redirects,
-// whatever the case of the header name and whatever an earlier transfer saw.
+// whatever the case of the header name and whatever an earlier transfer saw;
+// and a loop of redirects ends.
 #include "../transition/TransitionFixture.h"
+#include "exchanges/AccountSetting.h"
 #include "transport/CurlHolder.h"
+#include "transport/ServiceRequest.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -123,5 +127,46 @@ TEST(HeaderCallback, LocationLineInAnyCaseSetsTheLastLocation)
         EXPECT_EQ(callbackWriteWithStoreLastLocation(line.data(), 1, line.size(), &collected), line.size());
         EXPECT_EQ(lastLocation, c.expected ? wxString::FromUTF8(c.expected) : wxString(wxT("before")));
         EXPECT_EQ(collected, wxString::FromUTF8(c.line));
+    }
+}
+
+// A loop of redirects ends after as many as a browser follows, with the
+// message for too many redirects, in every kind of transfer.
+TEST_F(RedirectChain, ALoopOfRedirectsEndsWithAMessage)
+{
+    HttpTestServer loop;
+    auto again = [](const httplib::Request& req, httplib::Response& res) {
+        const int hop = req.has_param("hop") ? std::stoi(req.get_param_value("hop")) : 0;
+        res.set_redirect("/loop?hop=" + std::to_string(hop + 1), 302);
+    };
+    loop.routes().Get("/loop", again);
+    loop.routes().Post("/loop", again);
+    loop.Start();
+    const std::string url = loop.Url("/loop");
+    const std::string tooMany = "CURLエラーコード 47\n";
+
+    struct Case {
+        const char* name;
+        std::function<void()> transfer;
+    };
+    const Case cases[] = {
+        {"the transition", [&] { EXPECT_EQ(Run(url).result, TransitionFailed); }},
+        {"a service request", [&] { EXPECT_TRUE(ReqSve(wxString::FromUTF8(url), wxT("toid=w.WLgsub"), false).empty()); }},
+        {"the account page",
+         [&] {
+             picojson::value json;
+             wxString id, message;
+             EXPECT_FALSE(PrepareAccountSetting(wxString::FromUTF8(url), json, id, message));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seams.messages.clear();
+        const size_t before = loop.Requests().size();
+        c.transfer();
+        EXPECT_EQ(loop.Requests().size() - before, static_cast<size_t>(kMaxRedirects + 1));
+        const std::vector<std::string> shown = Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].compare(0, tooMany.size(), tooMany), 0) << shown[0];
     }
 }

@@ -48,16 +48,16 @@ TEST_F(HostilePages, EveryHostilePageIsRefusedWithAShortMessage)
     const std::string oneLine10MB = LogonPageWith("\"x\":1" + std::string(10 * 1024 * 1024, 'x'));
     const Case cases[] = {
         {"100000 nested objects (600 KB)", LogonPageWith("\"x\":" + nestedObjects), false, TransitionFailed,
-         "syntax error at line 1 near: "},
+         "接続先から受け取った応答を読み取れませんでした（形式が正しくありません）。"},
         {"100000 nested arrays", LogonPageWith("\"x\":" + nestedArrays), false, TransitionFailed,
-         "syntax error at line 1 near: "},
+         "接続先から受け取った応答を読み取れませんでした（形式が正しくありません）。"},
         {"nested objects after the gateway", LogonPageWith("\"x\":" + nestedObjects), true, TransitionFailed,
-         "syntax error at line 1 near: "},
+         "接続先から受け取った応答を読み取れませんでした（形式が正しくありません）。"},
         {"number 1e999", LogonPageWith("\"version\":1e999"), false, TransitionFailed,
-         "syntax error at line 1 near: "},
+         "接続先から受け取った応答を読み取れませんでした（形式が正しくありません）。"},
         {"number 1e999 after the gateway", LogonPageWith("\"version\":1e999"), true, TransitionFailed,
-         "syntax error at line 1 near: "},
-        {"10 MB error page on one line", oneLine10MB, false, TransitionFailed, "syntax error at line 1 near: xxx"},
+         "接続先から受け取った応答を読み取れませんでした（形式が正しくありません）。"},
+        {"10 MB error page on one line", oneLine10MB, false, TransitionFailed, "接続先から受け取った応答を読み取れませんでした（形式が正しくありません）。"},
         // Kept as before: what follows the page's object is not read.
         {"bytes after the object", LogonPageWith("\"reqkey\":\"K1\"") + " <!-- trailing -->", false,
          TransitionOpenDialog, ""},

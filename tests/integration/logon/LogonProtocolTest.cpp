@@ -8,6 +8,7 @@
 #include "exchanges/ExchangeSteps.h"
 #include "security/Ciphers.h"
 #include "support/HttpFixtures.h"
+#include "transport/JsonReply.h"
 #include "transport/ServiceRequest.h"
 
 #include <gtest/gtest.h>
@@ -203,7 +204,7 @@ TEST_F(LogonProtocolTest, BrokenAnswers)
         wxString errStart;   // expected start of errMsg (empty: errMsg stays empty, a box told the user)
         size_t boxes;        // message boxes shown inside the exchange
     } cases[] = {
-        {"not JSON", "<html>", 200, wxT("JSON error : "), 0},
+        {"not JSON", "<html>", 200, wxString(kUnreadableReplyMessage), 0},
         {"not an object", "[1]", 200, wxString(kExchangeFailedMessage), 0},
         {"key version not a number", R"({"r":"P","v":"x"})", 200, wxString(kExchangeFailedMessage), 0},
         {"key material garbage", R"({"r":"S","id":"1","k1":"bm9pc2U=","k2":"bm9pc2U="})", 200,

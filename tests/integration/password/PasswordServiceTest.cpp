@@ -112,6 +112,30 @@ TEST_F(PasswordService, ChangedPasswordIsTheOneTheNextLogonNeeds)
     EXPECT_TRUE(Logon(wxT("brand-new-2"), err)) << Utf8(err);
 }
 
+// An address with a character outside ASCII, as the service sends it: its
+// JSON is ASCII, the character percent-encoded as UTF-8, so the client reads
+// and hands on exactly what was sent, never its UTF-8 bytes read as CP932.
+TEST_F(PasswordService, AServiceSentAddressReachesTheBrowserAsSent)
+{
+    const std::string base = service.baseUrl();
+    int status = -1;
+    service.admin({"fault-forge", "tourl", base + "/tolvane/svh?toid=w.WCgpsDone&x=\u202E\u5024"}, &status);
+    ASSERT_EQ(status, 0);
+    const LogonPage page = FetchLogonPage(base);
+    picojson::value screen;
+    wxString messageId, message;
+    ASSERT_TRUE(PreparePassChange(nullptr, page.url, page.urlSve, screen, messageId, message)) << Utf8(message);
+    EXPECT_EQ(Utf8(Field(screen, "tourl")), base + "/tolvane/svh?toid=w.WCgpsDone&x=%e2%80%ae%e5%80%a4");
+
+    wxString err;
+    ASSERT_TRUE(ExecPassChange(Field(screen, "url/sve"), Field(screen, "reqkey"), Field(screen, "chk"),
+                               Field(screen, "tourl"), Field(screen, "version"), wxT("taro"), wxT("taro-pass1"),
+                               wxT("brand-new-2"), wxT("brand-new-2"), err))
+        << Utf8(err);
+    ASSERT_EQ(seams.browserStarts.size(), 1u);
+    EXPECT_EQ(Utf8(seams.browserStarts[0].second), base + "/tolvane/svh?toid=w.WCgpsDone&x=%e2%80%ae%e5%80%a4");
+}
+
 TEST_F(PasswordService, ReissueFromAnUnknownPcIsRefusedWithTheServicesMessage)
 {
     pc.SetSeed("someone-elses-pc");

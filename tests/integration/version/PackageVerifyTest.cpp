@@ -5,8 +5,14 @@
 #include "VersionSiteFixture.h"
 
 #include "exchanges/VersionCheck.h"
+#include "platform/Seams.h"
+#include "transport/CurlHolder.h"
 
 #include <wx/defs.h>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 using namespace Tolvane;
 using namespace Tolvane::Testing;
@@ -42,10 +48,21 @@ protected:
         WriteFile(target, kOld);
         rec.messages.clear();
         rec.fileDialogAnswer = U(target);
+        // What lies in the folder while each box is open.
+        filesAtBox.clear();
+        const Seams::MessageBoxFn record = Seams::GetHooks().messageBox;
+        Seams::GetHooks().messageBox = [this, record](const wxString& text, const wxString& title, long style,
+                                                      wxWindow* parent) {
+            filesAtBox.push_back(SavedFiles());
+            return record(text, title, style, parent);
+        };
         const bool ok = DownloadLatestExecuteFile(nullptr);
+        Seams::GetHooks().messageBox = record;
         for (const RecordedMessage& m : rec.messages) shown.push_back(std::string(m.text.utf8_str()));
         return ok;
     }
+
+    std::vector<std::vector<std::string>> filesAtBox;
 
     DownloadSite site;
     const std::string target = SavePath(InstallerName("1.5.0"));
@@ -91,7 +108,7 @@ TEST_F(PackageVerify, ForgedOrWrongPackagesAreRefusedAndTheOldFileStays)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         site.SetPackage(c.served);
-        site.SetSums(SumsLine(c.listed, name));
+        site.SetSums(ListedVersionLine("1.5.0") + SumsLine(c.listed, name));
         site.SetSumsPublished(c.signer != nullptr);
         if (c.signer) site.SetSigner(*c.signer);
         std::vector<std::string> shown;
@@ -102,7 +119,33 @@ TEST_F(PackageVerify, ForgedOrWrongPackagesAreRefusedAndTheOldFileStays)
         EXPECT_NE(shown[0].find(c.shown), std::string::npos) << shown[0];
         EXPECT_EQ(ReadFile(target), kOld);
         EXPECT_EQ(SavedFiles(), std::vector<std::string>{name});
+        // The refused package was gone before the box opened, not once it closed.
+        ASSERT_EQ(filesAtBox.size(), 1u);
+        EXPECT_EQ(filesAtBox[0], std::vector<std::string>{name});
     }
+}
+
+// Part files a client left when it ended in the middle of a download (killed,
+// or ended at a refusal) go at the next download; a running client's stays,
+// and so does whatever is not a part file of this client's.
+TEST_F(PackageVerify, StalePartFilesOfThisClientGoAtTheNextDownload)
+{
+    const std::string name = InstallerName("1.5.0");
+    const std::string dead = name + ".999999999-0.part";  // no such process can run
+    const std::string deadOlder = InstallerName("1.4.9") + ".999999998-3.part";
+    const std::string running = name + "." + std::to_string(getpid()) + "-0.part";
+    const std::vector<std::string> kept = {"notes.txt.999999999-0.part", "other_1.5.0_amd64.deb.999999999-0.part",
+                                           name + ".x-0.part", running};
+    for (const std::string& f : {dead, deadOlder}) WriteFile(SavePath(f), "cut off");
+    for (const std::string& f : kept) WriteFile(SavePath(f), "kept");
+    std::vector<std::string> shown;
+
+    EXPECT_TRUE(DownloadOverOldFile(shown));
+
+    std::vector<std::string> expected = kept;
+    expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SavedFiles(), expected);
 }
 
 TEST_F(PackageVerify, TheSignedListMustNameThePackageOnce)
@@ -125,13 +168,53 @@ TEST_F(PackageVerify, TheSignedListMustNameThePackageOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sums);
-        site.SetSums(c.sums);
+        site.SetSums(ListedVersionLine("1.5.0") + c.sums);
         std::vector<std::string> shown;
         EXPECT_EQ(DownloadOverOldFile(shown), c.ok);
         EXPECT_TRUE(ReadFile(target) == (c.ok ? good : kOld));
         if (!c.ok) {
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_NE(shown[0].find("署名付きのパッケージ一覧に " + name + " がない"), std::string::npos) << shown[0];
+        }
+    }
+}
+
+// The signature vouches for the version too: a list of another version, or of
+// none, is refused however validly it is signed, before any package is fetched.
+TEST_F(PackageVerify, TheSignedListMustBeOfTheOfferedVersion)
+{
+    const std::string good = FakeInstaller("1.5.0");
+    const std::string name = InstallerName("1.5.0");
+    struct Case {
+        const char* name;
+        std::string sums;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"of the offered version", ListedVersionLine("1.5.0") + SumsLine(good, name), true},
+        {"version line after the sums, CR LF", SumsLine(good, name) + "# Version: 1.5.0\r\n", true},
+        {"of an older version", ListedVersionLine("1.4.1") + SumsLine(good, name), false},
+        {"of a newer version", ListedVersionLine("1.6.0") + SumsLine(good, name), false},
+        {"of no version", SumsLine(good, name), false},
+        {"of two versions", ListedVersionLine("1.5.0") + ListedVersionLine("1.4.1") + SumsLine(good, name), false},
+        {"version with more after it", "# Version: 1.5.0 or so\n" + SumsLine(good, name), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.SetSums(c.sums);
+        const size_t before = site.Requests().size();
+        std::vector<std::string> shown;
+        EXPECT_EQ(DownloadOverOldFile(shown), c.ok);
+        EXPECT_TRUE(ReadFile(target) == (c.ok ? good : kOld));
+        const std::vector<std::string> requests = site.Requests();
+        const bool fetched = std::any_of(requests.begin() + static_cast<long>(before), requests.end(),
+                                         [&](const std::string& r) { return r.find(name) != std::string::npos; });
+        EXPECT_EQ(fetched, c.ok);
+        if (!c.ok) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].find("署名付きのパッケージ一覧が、提供されたバージョン (1.5.0) の一覧ではない"),
+                      std::string::npos)
+                << shown[0];
         }
     }
 }
@@ -144,7 +227,7 @@ TEST_F(PackageVerify, EveryCompressionDpkgWritesIsRead)
         spec.compression = compression;
         const std::string package = BuildPackage(spec);
         site.SetPackage(package);
-        site.SetSums(SumsLine(package, InstallerName("1.5.0")));
+        site.SetSums(ListedVersionLine("1.5.0") + SumsLine(package, InstallerName("1.5.0")));
         std::vector<std::string> shown;
         EXPECT_TRUE(DownloadOverOldFile(shown));
         EXPECT_TRUE(shown.empty()) << shown[0];
@@ -154,8 +237,11 @@ TEST_F(PackageVerify, EveryCompressionDpkgWritesIsRead)
 
 TEST_F(PackageVerify, WithoutAUsableKeyNothingIsOffered)
 {
+    // Points of small order are keys anyone can sign for: refused like the rest.
     for (const std::string& key : {std::string(), std::string("not a key"), TestSiteKey().PublicBase64() + "A",
-                                   TestSiteKey().PublicBase64().substr(4)}) {
+                                   TestSiteKey().PublicBase64().substr(4),
+                                   std::string("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="),
+                                   std::string("AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=")}) {
         SCOPED_TRACE(key);
         UseDownloadSite(site.Base(), key);
         rec.fileDialogs.clear();
@@ -190,6 +276,26 @@ TEST_F(PackageVerify, AVersionTooLongForAFileNameIsRefused)
     EXPECT_NE(shown[0].find("バージョン番号が長すぎて"), std::string::npos) << shown[0];
     EXPECT_TRUE(rec.fileDialogs.empty());
     EXPECT_EQ(ReadFile(target), kOld);
+}
+
+TEST_F(PackageVerify, ALoopOfRedirectsEndsTheDownloadWithAMessage)
+{
+    HttpTestServer loop;
+    loop.routes().Get("/loop", [](const httplib::Request& req, httplib::Response& res) {
+        const int hop = req.has_param("hop") ? std::stoi(req.get_param_value("hop")) : 0;
+        res.set_redirect("/loop?hop=" + std::to_string(hop + 1), 302);
+    });
+    loop.Start();
+    site.SetPackageRedirect(loop.Url("/loop"));
+    std::vector<std::string> shown;
+
+    EXPECT_FALSE(DownloadOverOldFile(shown));
+
+    EXPECT_EQ(loop.Requests().size(), static_cast<size_t>(kMaxRedirects));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("CURLエラーコード 47\n", 0), 0u) << shown[0];
+    EXPECT_EQ(ReadFile(target), kOld);
+    EXPECT_EQ(SavedFiles(), std::vector<std::string>{InstallerName("1.5.0")});
 }
 
 namespace {

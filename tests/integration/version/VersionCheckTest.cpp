@@ -112,7 +112,12 @@ TEST_F(VersionCheckTest, MenuCheckTellsAndOffersTheDownload)
         {"1.4.2", wxYES, true, false, {latest}, false},
         {"Tolvane 1.4.2 released", wxYES, true, false, {latest}, false},
         {"1.4.10", wxNO, true, false, {question}, false},
-        {"1.4.1", wxNO, true, false, {question}, false},
+        {"1.10.0", wxNO, true, false, {question}, false},
+        // An older release, validly signed as every release stays, is no update.
+        {"1.4.1", wxYES, true, false, {latest}, false},
+        {"1.3.99", wxYES, true, false, {latest}, false},
+        {"0.9.9", wxYES, true, false, {latest}, false},
+        {"1.04.2", wxYES, true, false, {latest}, false},
         {"no version published", wxYES, true, false, {}, false},
         {"1.5.0", wxYES, false, false, {question}, false},
         {"1.5.0", wxYES, true, true, {question, done}, true},
@@ -231,6 +236,56 @@ TEST_F(VersionCheckTest, NothingIsDownloadedWithoutAVersionAPathOrAWritableFolde
 
     for (const std::string& r : site.Requests()) EXPECT_EQ(r.find(".deb"), std::string::npos) << r;
     EXPECT_TRUE(SavedFiles().empty());
+}
+
+TEST_F(VersionCheckTest, VersionsAreOrderedByTheirNumbers)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"1.4.2", "1.4.2", 0},     {"1.4.1", "1.4.2", -1},   {"1.4.10", "1.4.9", 1}, {"1.10.0", "1.9.9", 1},
+        {"2.0.0", "1.99.99", 1},   {"1.04.2", "1.4.2", 0},   {"0.9.9", "1.0.0", -1},
+        {"1.4.100000000000000000000", "1.4.99999999999999999999", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " " + c.b);
+        EXPECT_EQ(CompareVersionNumbers(U(c.a), U(c.b)), c.order);
+        EXPECT_EQ(CompareVersionNumbers(U(c.b), U(c.a)), -c.order);
+    }
+}
+
+// A rollback: the site publishes a version that is not newer than this client.
+// Neither the menu's download nor the gate's offer fetches or keeps it.
+TEST_F(VersionCheckTest, APublishedVersionNotNewerIsNeverDownloaded)
+{
+    for (const char* published : {"1.4.1", "1.4.2", "0.1.0"}) {
+        SCOPED_TRACE(published);
+        site.SetVersionText(published);
+        SeamRecorder local;
+        const std::string target = Answer(local, wxYES, true, std::string("old-") + published + ".deb");
+        const size_t before = site.Requests().size();
+
+        EXPECT_FALSE(DownloadLatestExecuteFile(nullptr));
+
+        ASSERT_EQ(local.messages.size(), 1u);
+        EXPECT_EQ(local.messages[0].text,
+                  U(std::string("ダウンロードサイトで公開されているバージョン (") + published +
+                    ") は、お使いのバージョン (1.4.2) より新しくないため、ダウンロードしません。"));
+        EXPECT_TRUE(local.fileDialogs.empty());
+        const std::vector<std::string> requests = site.Requests();
+        EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<long>(before), requests.end()),
+                  std::vector<std::string>{std::string("POST ") + kVersionPath});
+
+        // The gate's offer ends the same way, and says the download did not happen.
+        local.messages.clear();
+        wxString id, msg;
+        EXPECT_FALSE(CheckVersionGate(wxT("2.0.0"), nullptr, id, msg));
+        EXPECT_EQ(id, U("**VerUpCncld*"));
+        EXPECT_EQ(local.messages.size(), 2u);  // the question, then why nothing comes
+        EXPECT_TRUE(SavedFiles().empty());
+    }
 }
 
 TEST_F(VersionCheckTest, GateOffersTheUpdateForEachVersionClass)

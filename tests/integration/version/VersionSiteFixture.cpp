@@ -27,11 +27,13 @@ std::string InstallerName(const std::string& version)
     return std::string("tolvane-standalone-client_") + version + "_" + kPackageArchitecture + ".deb";
 }
 
+std::string ListedVersionLine(const std::string& version) { return "# Version: " + version + "\n"; }
+
 void ServeSignedSums(httplib::Server& server)
 {
     auto sums = [](const httplib::Request& req) {
         const std::string version = req.matches[1];
-        return SumsLine(FakeInstaller(version), InstallerName(version));
+        return ListedVersionLine(version) + SumsLine(FakeInstaller(version), InstallerName(version));
     };
     server.Get(R"(/download/client/linux/([0-9.]+)/SHA256SUMS)",
                [sums](const httplib::Request& req, httplib::Response& res) {
@@ -77,7 +79,7 @@ void DownloadSite::Route()
                               }
                           });
     auto sums = [this](const std::string& version) {
-        return sums_ ? *sums_ : SumsLine(FakeInstaller(version), InstallerName(version));
+        return sums_ ? *sums_ : ListedVersionLine(version) + SumsLine(FakeInstaller(version), InstallerName(version));
     };
     // The list of sums and its signature, both gone when the list is not published.
     auto list = [this, sums](bool signature) {

@@ -23,6 +23,8 @@ namespace Testing {
 std::string FakeInstaller(const std::string& version);
 /// Its file name.
 std::string InstallerName(const std::string& version);
+/// The line of a list of sums that names the version the list is of.
+std::string ListedVersionLine(const std::string& version);
 /// Routes for the signed list of sums of every version's FakeInstaller
 /// (SHA256SUMS and SHA256SUMS.sig, signed with TestSiteKey()).
 void ServeSignedSums(httplib::Server& server);
@@ -38,7 +40,8 @@ public:
     void SetInstallerStatus(int status);
     /// What the site serves in place of the package (for every version).
     void SetPackage(const std::string& bytes);
-    /// The list of sums in place of the one of the served versions' packages.
+    /// The list of sums in place of the one of the served versions' packages
+    /// (as it stands: without ListedVersionLine, a list of no version).
     void SetSums(const std::string& sums);
     /// The key the list is signed with (TestSiteKey() until set).
     void SetSigner(const SigningKey& key);

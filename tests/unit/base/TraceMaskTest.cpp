@@ -30,12 +30,34 @@ TEST(TraceMask, HidesSecretValuesAndLeavesTheRestReadable)
         {L"  is3dp.userId = hanako", L"  is3dp.userId = ***"},
         {L"jsessionid = S1", L"jsessionid = ***"},
         {L"uname = taro", L"uname = ***"},
+        // The same secrets in JSON, as the parser's error text quotes a reply.
+        {L"Error: syntax error at line 1 near: y\",\"url/sve\":\"/tolvane/sve;jsessionid=S9\",\"reqkey\":\"M4ib\"}",
+         L"Error: syntax error at line 1 near: y\",\"url/sve\":\"/tolvane/sve;jsessionid=***\",\"reqkey\":\"***\"}"},
+        {L"near: \"reqkey\" : \"M4i\\\"b\", \"jsessionid\":\"S1\",\"uname\":\"%e5%a4%aa\"",
+         L"near: \"reqkey\" : \"***\", \"jsessionid\":\"***\",\"uname\":\"***\""},
+        {L"page = {\"n\":123456789,\"p\":\"TOKEN\",\"id\":\"L1\",\"u\":\"U1\",\"userId\":\"taro\"}",
+         L"page = {\"n\":***,\"p\":\"***\",\"id\":\"***\",\"u\":\"***\",\"userId\":\"***\"}"},
+        // A value the excerpt cut off is hidden to the end.
+        {L"near: ...,\"reqkey\":\"M4ibQx", L"near: ...,\"reqkey\":\"***"},
+        // JSON quoted inside a JSON text.
+        {L"body = {\"page\":\"{\\\"reqkey\\\":\\\"K1\\\"}\"}", L"body = {\"page\":\"{\\\"reqkey\\\":\\\"***\\\"}\"}"},
+        // User information in an address, with or without its scheme.
+        {L"url = http://user:pw@127.0.0.1:8080/site", L"url = http://***@127.0.0.1:8080/site"},
+        {L"url = HTTPS://a%40b:p@w@host/x?y=@z", L"url = HTTPS://***@host/x?y=@z"},
+        {L"text = user:pw@host/page", L"text = ***@host/page"},
+        {L"body = toid=gateway&ref=http://u:p@h/", L"body = toid=gateway&ref=http://***@h/"},
+        {L"{\"tourl\":\"http://u:p@h/done\"}", L"{\"tourl\":\"http://***@h/done\"}"},
         // Look-alikes stay.
         {L"keyVersion = 2, version=3, exe_ver = 1.0", L"keyVersion = 2, version=3, exe_ver = 1.0"},
         {L"body = p1=abc&p2=def&step=A&toid=w.WSign", L"body = p1=abc&p2=def&step=A&toid=w.WSign"},
         {L"url = http://h/svh?toid=login&pn=5&xn=6&preqkey=7", L"url = http://h/svh?toid=login&pn=5&xn=6&preqkey=7"},
         {L"otheruserId = x, myjsessionid = y", L"otheruserId = x, myjsessionid = y"},
         {L"url = http://h/svh?n=&p=", L"url = http://h/svh?n=&p="},
+        {L"{\"messageid\":\"W1\",\"version\":\"2\",\"ids\":[1],\"pn\":5}",
+         L"{\"messageid\":\"W1\",\"version\":\"2\",\"ids\":[1],\"pn\":5}"},
+        {L"url = http://h/x@y", L"url = http://h/x@y"},
+        {L"msg = アドレスにユーザー名またはパスワード（「@」の前の部分）が含まれているため開けません。",
+         L"msg = アドレスにユーザー名またはパスワード（「@」の前の部分）が含まれているため開けません。"},
         {L"", L""},
     };
     for (const auto& c : cases) {

@@ -29,13 +29,14 @@ TEST(ParseJson, EmptyInvalidAndValidTexts)
     struct Case {
         const char* text;
         bool ok;
-        const char* errPrefix;  // expected start of the error text when !ok
+        const char* errPrefix;  // the error text when !ok
     };
     const Case cases[] = {
         {"", false, "JSON error : jsonStr was empty."},
-        {"{", false, "JSON error : syntax error at line 1 near: "},
-        {"{\"a\":1,}", false, "JSON error : syntax error at line 1 near: "},
-        {"{\n\"a\":\n?}", false, "JSON error : syntax error at line 3 near: ?}"},
+        // A fixed text: the parser's own quotes the reply, secrets and all.
+        {"{", false, "接続先から受け取った応答を読み取れませんでした（形式が正しくありません）。"},
+        {"{\"a\":1,}", false, "接続先から受け取った応答を読み取れませんでした（形式が正しくありません）。"},
+        {"{\n\"a\":\n?}", false, "接続先から受け取った応答を読み取れませんでした（形式が正しくありません）。"},
         {"{}", true, nullptr},
         // Not an object, but valid JSON: refusing it is the caller's test.
         {"[1]", true, nullptr},
@@ -50,7 +51,7 @@ TEST(ParseJson, EmptyInvalidAndValidTexts)
             EXPECT_EQ(err, wxT("before"));
             EXPECT_FALSE(v.is<double>());
         } else {
-            EXPECT_TRUE(err.StartsWith(U(c.errPrefix))) << err;
+            EXPECT_EQ(err, U(c.errPrefix));
         }
     }
     // The empty text leaves the value alone.
@@ -178,7 +179,8 @@ TEST(ParseJsonAndSendErrorMessage, SyntaxErrorsAndNonObjects)
     PageResult bad = ReadPage("{\"messageid\":", false);
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.messageId, wxT("(untouched)"));
-    EXPECT_TRUE(bad.message.StartsWith(wxT("syntax error at line 1"))) << bad.message;
+    // A fixed text, quoting nothing of the page.
+    EXPECT_EQ(bad.message, wxString(kUnreadableReplyMessage));
 
     for (const char* page : {"[1]", "\"text\"", "3", "null"}) {
         SCOPED_TRACE(page);

@@ -4,14 +4,17 @@
 #include "transport/JsonReply.h"
 
 #include "support/TestSupport.h"
+#include "support/TraceCollector.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace Tolvane;
 using Tolvane::Testing::SeamRecorder;
+using Tolvane::Testing::TraceCollector;
 
 namespace {
 
@@ -108,12 +111,26 @@ TEST(JsonBounds, HostileTextsAreSyntaxErrorsNotCrashes)
         EXPECT_EQ(r.page.ok, c.ok) << r.page.error;
         EXPECT_EQ(r.pageBytes.ok, c.ok) << r.pageBytes.error;
         if (!c.ok) {
-            EXPECT_TRUE(r.plain.error.StartsWith(wxT("JSON error : syntax error at line 1 near: "))) << r.plain.error;
-            EXPECT_TRUE(r.page.error.StartsWith(wxT("syntax error at line 1 near: "))) << r.page.error;
+            EXPECT_EQ(r.plain.error, wxString(kUnreadableReplyMessage));
+            EXPECT_EQ(r.page.error, wxString(kUnreadableReplyMessage));
             EXPECT_EQ(r.pageBytes.error, r.page.error);
         }
         EXPECT_TRUE(rec.messages.empty());
     }
+}
+
+// The parser's text goes to the trace only (the user gets a fixed text).
+std::vector<std::string> ParserTexts(const std::string& utf8)
+{
+    TraceCollector trace;
+    ReadAll(utf8);
+    std::vector<std::string> texts;
+    for (const Platform::TraceRecord& r : trace.Finish()) {
+        const std::string m = r.message.utf8_string();
+        const size_t at = m.find("syntax error at line ");
+        if (at != std::string::npos) texts.push_back(m.substr(at, m.find_last_not_of("\r\n") + 1 - at));
+    }
+    return texts;
 }
 
 TEST(JsonBounds, ErrorTextQuotesAtMostAFewHundredCharacters)
@@ -124,18 +141,16 @@ TEST(JsonBounds, ErrorTextQuotesAtMostAFewHundredCharacters)
     const std::string brokenInTheMiddle = std::string(kLogonHead) + members + "?" + std::string(5 * 1024 * 1024, 'z');
     const std::string brokenAtTheStart = std::string(kLogonHead) + "?" + std::string(10 * 1024 * 1024, 'y');
     for (const std::string* text : {&brokenInTheMiddle, &brokenAtTheStart}) {
-        const Readings r = ReadAll(*text);
-        EXPECT_FALSE(r.plain.ok);
-        EXPECT_FALSE(r.page.ok);
-        EXPECT_LE(r.plain.error.length(), 260u) << r.plain.error.Left(300);
-        EXPECT_LE(r.page.error.length(), 250u);
-        EXPECT_TRUE(r.page.error.EndsWith(wxT("..."))) << r.page.error.Right(20);
-        EXPECT_EQ(r.pageBytes.error, r.page.error);
+        const std::vector<std::string> texts = ParserTexts(*text);
+        ASSERT_EQ(texts.size(), 3u);  // each reader's
+        for (const std::string& t : texts) {
+            EXPECT_LE(t.size(), 250u) << t.substr(0, 300);
+            EXPECT_EQ(t.substr(t.size() - 3), "...");
+        }
     }
     // A short rest of the line is quoted whole, without an ellipsis, and stops at the line end.
-    const Readings shortRest = ReadAll("{\"a\":1,\n\"b\":?oops}\n\"c\":3}");
-    EXPECT_EQ(shortRest.page.error, wxT("syntax error at line 2 near: ?oops}"));
-    EXPECT_EQ(shortRest.plain.error, wxT("JSON error : syntax error at line 2 near: ?oops}"));
+    const std::vector<std::string> shortRest = ParserTexts("{\"a\":1,\n\"b\":?oops}\n\"c\":3}");
+    EXPECT_EQ(shortRest, std::vector<std::string>(3, "syntax error at line 2 near: ?oops}"));
 }
 
 TEST(JsonBounds, BytesAfterTheValueAreIgnoredByEveryReader)

@@ -57,6 +57,15 @@ TEST(BrowserAddress, OnlyAbsoluteHttpAddressesWithAHost)
         {"no-break space", L"https://sso.example/\u00A0x", false},
         {"DEL", L"https://sso.example/\u007Fx", false},
         {"bad port", L"http://sso.example:99999/", false},
+        // Invisible characters that turn the address around on screen.
+        {"right-to-left override in the path", L"http://127.0.0.1:8080/p\u202Ex", false},
+        {"left-to-right and right-to-left marks", L"https://sso.example/\u200Ex\u200F", false},
+        {"embeddings and pop", L"https://sso.example/\u202Aa\u202Bb\u202Cc\u202Dd", false},
+        {"isolates", L"https://sso.example/\u2066a\u2067b\u2068c\u2069", false},
+        {"Arabic letter mark", L"https://sso.example/\u061Cx", false},
+        {"soft hyphen in the host", L"https://sso\u00ADexample/", false},
+        {"word joiner", L"https://sso.example/\u2060x", false},
+        {"tag character", L"https://sso.example/\U000E0041", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +108,28 @@ TEST(ShownText, WhatWouldActIsWrittenAsAnEscape)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(VisibleEscapes(c.text), wxString(c.shown));
         EXPECT_EQ(TextForMessageBox(c.text), wxString(c.shown));
+    }
+}
+
+TEST(ShownText, ALabelShowsANameOnOneLineAndAFewHundredCharactersOfIt)
+{
+    const wxString ellipsis = wxString::FromUTF8("…");
+    const struct {
+        const char* name;
+        wxString text;
+        wxString shown;
+    } cases[] = {
+        {"a Japanese name", wxT("山田 太郎"), wxT("山田 太郎")},
+        {"override and pop", wxString(L"taro\x202Enimda\x202C"), wxT("taro\\u202Enimda\\u202C")},
+        {"a NUL that would end the label", wxString(L"taro\0admin", 10), wxT("taro\\x00admin")},
+        {"line breaks and tabs", wxT("taro\r\nadmin\tx"), wxT("taro\\x0D\\x0Aadmin\\x09x")},
+        {"controls", wxT("a\x07\x1B[31mb"), wxT("a\\x07\\x1B[31mb")},
+        {"exactly the most", wxString(wxT('x'), kMaxShownNameCharacters), wxString(wxT('x'), kMaxShownNameCharacters)},
+        {"a megabyte", wxString(wxT('x'), 1000000), wxString(wxT('x'), kMaxShownNameCharacters) + ellipsis},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextForLabel(c.text), c.shown);
     }
 }
 
