@@ -137,10 +137,13 @@ bool PrepareTraceFolder(const std::string& socketPath)
 // in the viewer's queue, so a viewer that reads a little slower than the
 // client writes still receives every record.
 struct TraceSocket {
-    // How long one record may wait for a busy viewer. A viewer that stays
-    // behind that long is lagging: records are then dropped without waiting
-    // until it has taken one again, so a stuck viewer never stalls the client.
-    static constexpr int kWaitMs = 100;
+    // How long one record may wait for a busy viewer. The queue holds only a
+    // few datagrams, and a viewer on a loaded machine may not run for a good
+    // part of a second, so a shorter wait lost records of a live viewer. A
+    // viewer that stays behind longer is lagging: records are then dropped
+    // without waiting until it has taken one again, so a stuck viewer costs
+    // the client this one wait and no more.
+    static constexpr int kWaitMs = 1000;
 
     int fd = -1;
     std::string path;

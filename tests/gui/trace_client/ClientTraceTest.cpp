@@ -14,7 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <cstdlib>
 #include <sstream>
@@ -35,7 +38,10 @@ std::string BinPath(const char* name)
     return std::string(bin ? bin : "build/bin") + "/" + name;
 }
 
-/// A child process with its stdout read through a pipe (optional).
+/// A child process with its stdout read through a pipe (optional). The pipe is
+/// drained all the time, also while the test is typing: a viewer whose output
+/// nobody reads stops reading the trace socket, and the client then rightly
+/// drops records as for a stuck viewer.
 class Child {
 public:
     Child(const std::vector<std::string>& argv, bool captureOutput)
@@ -50,7 +56,7 @@ public:
         if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         if (fds[1] >= 0) close(fds[1]);
-        out_ = fds[0];
+        if (fds[0] >= 0) reader_ = std::thread([this, fd = fds[0]] { Drain(fd); });
     }
     ~Child()
     {
@@ -58,37 +64,61 @@ public:
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
-        if (out_ >= 0) close(out_);
+        if (reader_.joinable()) reader_.join();
     }
     pid_t pid() const { return pid_; }
-    /// Reads the output until `text` appears; the deadline only keeps a broken
-    /// program from hanging the suite.
+    /// Waits until `text` has appeared in the output; the deadline only keeps a
+    /// broken program from hanging the suite.
     bool WaitFor(const std::string& text)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (seen_.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char buf[8192];
-            const ssize_t n = read(out_, buf, sizeof(buf));
-            if (n <= 0) return seen_.find(text) != std::string::npos;
-            seen_.append(buf, static_cast<size_t>(n));
-        }
-        return true;
+        std::unique_lock<std::mutex> hold(lock_);
+        return changed_.wait_for(hold, std::chrono::seconds(60),
+                                 [&] { return seen_.find(text) != std::string::npos || ended_; }) &&
+               seen_.find(text) != std::string::npos;
     }
-    const std::string& seen() const { return seen_; }
+    /// Waits until the output has ended (the program closed it).
+    void WaitForEnd()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait_for(hold, std::chrono::seconds(60), [&] { return ended_; });
+    }
+    std::string seen() const
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return seen_;
+    }
 
 private:
+    void Drain(int fd)
+    {
+        char buf[8192];
+        for (;;) {
+            const ssize_t n = read(fd, buf, sizeof(buf));
+            if (n < 0 && errno == EINTR) continue;
+            std::lock_guard<std::mutex> hold(lock_);
+            if (n <= 0) {
+                ended_ = true;
+                changed_.notify_all();
+                break;
+            }
+            seen_.append(buf, static_cast<size_t>(n));
+            changed_.notify_all();
+        }
+        close(fd);
+    }
+
     pid_t pid_ = -1;
-    int out_ = -1;
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
     std::string seen_;
+    bool ended_ = false;
+    std::thread reader_;
 };
 
 std::string RunTool(const std::vector<std::string>& argv)
 {
     Child c(argv, true);
-    c.WaitFor("\n\n");  // reads to the end of the output
+    c.WaitForEnd();
     return c.seen();
 }
 
