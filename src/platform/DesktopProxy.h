@@ -34,8 +34,9 @@ struct ProxyChoice {
 
 /// Asks the desktop which proxy serves `url` (UTF-8). Falls back to the
 /// environment when there is no real resolver (GIO's stand-in answers "direct"
-/// for everything), when GNOME's proxy mode is "none", when the resolver
-/// fails or names no proxy kind a transfer can use, and when it has not
+/// for everything), when GNOME's proxy mode is "none", outside GNOME while a
+/// proxy variable is set (libproxy reads them by rules of its own), when the
+/// resolver fails or names no proxy kind a transfer can use, and when it has not
 /// answered within kDesktopProxyWaitMilliseconds; after such a question,
 /// later ones go to the environment at once (kDesktopProxyRestMilliseconds,
 /// and while it is still pending).

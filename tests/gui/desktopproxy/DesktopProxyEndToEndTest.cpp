@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,9 +126,14 @@ struct DesktopProxyEndToEnd : ::testing::Test {
 TEST_F(DesktopProxyEndToEnd, GnomesManualProxyCarriesTheWholeLogon)
 {
     TinyProxy proxy;
+    TinyProxy environmentProxy;
     ScopedGnomeSession gnome;
     ASSERT_TRUE(gnome.ready());
     gnome.UseManualProxy("127.0.0.1", proxy.port());
+    // The environment names another proxy and exempts the service's host: the
+    // desktop's answer stands over both.
+    ScopedEnv environment("http_proxy", environmentProxy.Url().c_str());
+    ScopedEnv exempt("no_proxy", "127.0.0.1");
     const std::string opened = PrepareSettings(browserFolder);
 
     JourneyTrace trace;
@@ -145,6 +151,7 @@ TEST_F(DesktopProxyEndToEnd, GnomesManualProxyCarriesTheWholeLogon)
     EXPECT_NE(trace.Output().find("proxy source: desktop (gnome): " + proxy.Url()), std::string::npos)
         << trace.Output();
     EXPECT_EQ(trace.Output().find("proxy source: environment"), std::string::npos);
+    EXPECT_EQ(environmentProxy.RequestLines(), std::vector<std::string>{});
 }
 
 TEST_F(DesktopProxyEndToEnd, AProxyScriptSendsOneHostThroughTheProxyAndAnotherDirect)
@@ -161,6 +168,10 @@ TEST_F(DesktopProxyEndToEnd, AProxyScriptSendsOneHostThroughTheProxyAndAnotherDi
     ScopedGnomeSession gnome;
     ASSERT_TRUE(gnome.ready());
     gnome.UseProxyScript(service.Url("127.0.0.1", "/proxy.pac"));
+    // Set once the session's services run, which fetch the script: "DIRECT"
+    // is a direct connection, not the environment's proxy.
+    TinyProxy environmentProxy;
+    ScopedEnv environment("http_proxy", environmentProxy.Url().c_str());
 
     // The same site and logon, reached once as 127.0.0.1 and once as localhost.
     for (const std::string host : {"127.0.0.1", "localhost"}) {
@@ -187,6 +198,7 @@ TEST_F(DesktopProxyEndToEnd, AProxyScriptSendsOneHostThroughTheProxyAndAnotherDi
         } else {
             EXPECT_EQ(lines, std::vector<std::string>{});
         }
+        EXPECT_EQ(environmentProxy.RequestLines(), std::vector<std::string>{});
         const std::string source = proxied ? "proxy source: desktop (gnome): " + proxy.Url()
                                            : std::string("proxy source: desktop (gnome): direct");
         EXPECT_NE(trace.Output().find(source), std::string::npos) << trace.Output();
@@ -215,18 +227,28 @@ TEST_F(DesktopProxyEndToEnd, WithNothingSetOnTheDesktopTheEnvironmentsProxyAppli
 {
     struct Case {
         const char* name;
+        bool gnome;            // a GNOME session whose network settings say "Disabled"
         const char* resolver;  // GIO_USE_PROXY_RESOLVER
         std::string source;    // the trace's account, up to the proxy
     } cases[] = {
+        // GNOME's resolver would answer "direct" for every address.
+        {"GNOME without a proxy", true, nullptr, "environment (http_proxy; GNOME's proxy settings set none)"},
         // What a desktop other than GNOME has: libproxy, which leaves the variables to the transfer.
-        {"libproxy", nullptr, "environment (http_proxy; the environment names a proxy and no desktop setting does)"},
+        {"libproxy", false, nullptr,
+         "environment (http_proxy; the environment names a proxy and no desktop setting does)"},
         // What a PC without glib-networking has: the variables go to the transfer itself.
-        {"no resolver", "dummy", "environment (http_proxy; the desktop has no proxy resolver)"},
+        {"no resolver", false, "dummy", "environment (http_proxy; the desktop has no proxy resolver)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TinyProxy proxy;
         ScopedEnv desktop("XDG_CURRENT_DESKTOP", nullptr);
+        std::unique_ptr<ScopedGnomeSession> gnome;
+        if (c.gnome) {
+            gnome = std::make_unique<ScopedGnomeSession>();
+            ASSERT_TRUE(gnome->ready());
+            gnome->UseNoProxy();
+        }
         ScopedEnv resolver("GIO_USE_PROXY_RESOLVER", c.resolver);
         ScopedEnv environment("http_proxy", proxy.Url().c_str());
         ScopedAppData ownFolder;

@@ -70,6 +70,22 @@ bool RunModal(Probe& dialog, const std::function<void()>& steps)
 
 TvProgSettings& Record() { return GetTvProgSettings(0); }
 
+// Lays out every window of the dialog again, as a resize would (the dialog's
+// own Layout() leaves a panel alone whose size stays the same), and lets GTK
+// place the widgets, so that the positions read are those on the screen.
+void LayOutAgain(wxWindow* dialog)
+{
+    std::function<void(wxWindow*)> layOut = [&](wxWindow* window) {
+        window->Layout();
+        for (wxWindow* child : window->GetChildren()) layOut(child);
+    };
+    layOut(dialog);
+    for (int i = 0; i < 10; ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+}
+
 struct Fixture : ::testing::Test {
     ScopedAppData appData;
     SeamRecorder seams;
@@ -189,13 +205,14 @@ TEST_F(SettingDialog, DesktopProxyNoteShowsWhileTheOwnProxyIsOffAndMovesNothing)
         Probe dialog;
         dialog.PrepareDialog();
         dialog.Show();
+        LayOutAgain(&dialog);
         EXPECT_EQ(dialog.m_stDesktopProxy->GetLabelText(), wxT("利用しないときは、デスクトップのプロキシ設定に従います。"));
         EXPECT_EQ(dialog.m_stDesktopProxy->IsShown(), !proxyAtStart);
         const wxRect same = dialog.m_chkUseSameProxy->GetScreenRect();
         const wxRect exclude = dialog.m_txtExcludeAddress->GetScreenRect();
         for (bool on : {!proxyAtStart, proxyAtStart}) {
             Probe::Tick(dialog.m_chkUseProxy, on);
-            dialog.Layout();
+            LayOutAgain(&dialog);
             EXPECT_EQ(dialog.m_stDesktopProxy->IsShown(), !on);
             EXPECT_EQ(dialog.m_chkUseSameProxy->GetScreenRect(), same) << "the controls below moved";
             EXPECT_EQ(dialog.m_txtExcludeAddress->GetScreenRect(), exclude);

@@ -138,6 +138,20 @@ TEST(DesktopProxyChoice, GnomeWithoutAProxyLeavesTheEnvironmentInForce)
     EXPECT_EQ(c.account, "environment (http_proxy; GNOME's proxy settings set none)");
 }
 
+TEST(DesktopProxyChoice, AResolverThatFailsLeavesTheEnvironmentInForce)
+{
+    CleanProxyEnvironment clean;
+    ScopedGnomeSession gnome;
+    ASSERT_TRUE(gnome.ready());
+    gnome.UseManualProxy("127.0.0.1", 3999);
+    ScopedEnv proxy("http_proxy", kUnusedProxy);
+    // An address GIO cannot parse: GNOME's resolver answers with an error.
+    const Choice c = Ask({"http://%zz/"})[0];
+    EXPECT_EQ(c.source, "environment");
+    EXPECT_EQ(c.proxy, "");
+    EXPECT_EQ(c.account.rfind("environment (http_proxy; desktop (gnome) failed: ", 0), 0u) << c.account;
+}
+
 TEST(DesktopProxyChoice, GnomeAutomaticScriptChoosesPerHost)
 {
     CleanProxyEnvironment clean;

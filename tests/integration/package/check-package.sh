@@ -13,8 +13,9 @@
 #   - an administrator's files in the root's /etc/xdg/Tolvane/Standalone are
 #     honoured (the root's etc/xdg stands first in XDG_CONFIG_DIRS): the new
 #     user starts from the system's settings (the browser and the remembered
-#     user ID come from there), the logon reads the key texts the system's
-#     TolvaneService.ini names, the user's own file is written in their folder
+#     user ID come from there), the logon succeeds only with the key texts
+#     the system's TolvaneService.ini names (the service's are not the
+#     built-in ones), the user's own file is written in their folder
 #     and the system's files stay as they were;
 #   - the commented examples of both files and the man page's section on them.
 #
@@ -117,6 +118,11 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 
 step "the installed service"
+# Key texts of this installation's own, which the client learns only from the
+# administrator's TolvaneService.ini below: with its built-in ones no logon succeeds.
+logon_key='Pq3#Wd8!Hs5&Kz1+' logon_iv='Mb6=Tr2^Vx9*Lg4~'
+mkdir -p "$work/data"
+printf '%s\n' "logon_key=$logon_key" "logon_iv=$logon_iv" >"$work/data/service.ini"
 "$service" --data-dir "$work/data" --port 0 --demo >"$work/service.out" 2>"$work/service.err" &
 pids+=($!)
 for _ in $(seq 100); do grep -qx ready "$work/service.out" && break; sleep 0.1; done
@@ -141,8 +147,8 @@ system=$root/etc/xdg/Tolvane/Standalone
 mkdir -p "$system"
 printf '%s\r\n' "Favorites=$base/site/gateway" "Histories=" "DefaultBrowserPath=$work/browser" "SaveUserInfo=true" \
   "DefaultUserId=demo" >"$system/TolvaneStandaloneClient.ini"
-printf '%s\n' "# the key texts the stand-in service was built with" "LogonKey=Tn5^Rb8*Ck3=Yh6~" \
-  "LogonIv=Qw7+Lp2#Zx9!Mv4&" >"$system/TolvaneService.ini"
+printf '%s\n' "# the key texts of this installation's service" "LogonKey=$logon_key" "LogonIv=$logon_iv" \
+  >"$system/TolvaneService.ini"
 cp -a "$system" "$work/system.before"
 export XDG_CONFIG_DIRS=$root/etc/xdg
 "$root/usr/bin/tolvane-trace" >"$work/trace.out" 2>&1 &
