@@ -2,9 +2,12 @@
 // service's message and leaves the dialog as it was; a successful one writes
 // the remembered user ID and ends the program with 0.
 #include "dialogs/TvLoginDialog.h"
+#include "dialogs/TvReissuePasswordDialog.h"
 
 #include "../../integration/logon/LogonFixture.h"
 #include "base/Settings.h"
+#include "base/SettingsSave.h"
+#include "exchanges/PasswordReissue.h"
 #include "support/ServiceProcess.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +26,13 @@ using namespace Tolvane::Testing;
 
 namespace {
 
+void Press(wxButton* button)
+{
+    wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+    e.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(e);
+}
+
 class ServiceLoginProbe : public TvLoginDialog {
 public:
     using TvLoginDialog::TvLoginDialog;
@@ -30,12 +40,14 @@ public:
     using TvLoginDialogDef::m_chkStoreUserInfo;
     using TvLoginDialogDef::m_txtPassword;
     using TvLoginDialogDef::m_txtUserID;
-    void Click()
-    {
-        wxCommandEvent e(wxEVT_BUTTON, m_btnLogin->GetId());
-        e.SetEventObject(m_btnLogin);
-        m_btnLogin->GetEventHandler()->ProcessEvent(e);
-    }
+    void Click() { Press(m_btnLogin); }
+};
+
+class ReissueMailProbe : public TvReissuePassword1Dialog {
+public:
+    using TvReissuePassword1Dialog::TvReissuePassword1Dialog;
+    using TvReissuePassword1DialogDef::m_txtUserID;
+    void Send() { Press(m_btnSendMail); }
 };
 
 struct Destroyer {
@@ -205,4 +217,38 @@ TEST_F(LoginDialogServiceTest, SuccessWithoutAnyBrowserKeepsTheClient)
     EXPECT_NE(seams.messages[0].text.Find(wxT("toid=w.WRtnResult")), wxNOT_FOUND);
     EXPECT_TRUE(seams.endStatuses.empty());
     EXPECT_FALSE(d->IsShown());
+}
+
+// Once the reissue mail is asked for the client ends: a change an earlier
+// save had to keep back (the file's lock held by another program) is saved
+// first, silently, not lost with the process.
+TEST_F(LoginDialogServiceTest, TheClientEndsAfterTheReissueMailWithAKeptChangeSaved)
+{
+    ASSERT_TRUE(WriteTvProgSettings(TvProgSettings()));
+    const LogonPage page = FetchLogonPage(service->baseUrl());
+    picojson::value screen;
+    wxString messageId, message;
+    ASSERT_TRUE(PrepareRepass(nullptr, page.url, page.urlSve, screen, messageId, message)) << Utf8(message);
+    std::unique_ptr<ReissueMailProbe, Destroyer> d(new ReissueMailProbe(nullptr));
+    d->PrepareDialog(page.url, page.url, screen);
+    d->Show();
+
+    const int fd = open(appData.settingsFile().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    GetTvProgSettings(0).histories.push_back(wxT("http://kept.example/"));
+    ASSERT_EQ(SaveTvProgSettings(0), SettingsSaveResult::Busy);
+    close(fd);
+    seams.messages.clear();
+
+    d->m_txtUserID->ChangeValue(wxT("taro"));
+    d->Send();
+
+    EXPECT_EQ(seams.endStatuses, std::vector<int>{0});
+    TvProgSettings after;
+    ASSERT_TRUE(ReadTvProgSettings(after));
+    EXPECT_EQ(after.histories, StringList{wxT("http://kept.example/")});
+    // Only the service's own word on the mail.
+    ASSERT_EQ(seams.messages.size(), 1u);
+    EXPECT_FALSE(seams.messages[0].text.Contains(wxT("設定ファイル"))) << seams.messages[0].text;
 }
