@@ -1,8 +1,11 @@
 // The login dialog against the real tolvane-service: a refused logon shows the
 // service's message and leaves the dialog as it was; a successful one writes
-// the remembered user ID and ends the program with 0.
+// the remembered user ID and ends the program with 0. The other ends after a
+// finished exchange save what the settings still owe, as the logon does.
+#include "dialogs/TvAccountSettingDialog.h"
 #include "dialogs/TvLoginDialog.h"
 #include "dialogs/TvReissuePasswordDialog.h"
+#include "dialogs/TvTerminalRegistrationDialog.h"
 
 #include "../../integration/logon/LogonFixture.h"
 #include "base/Settings.h"
@@ -14,6 +17,7 @@
 #include <wx/app.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -46,9 +50,36 @@ public:
 class ReissueMailProbe : public TvReissuePassword1Dialog {
 public:
     using TvReissuePassword1Dialog::TvReissuePassword1Dialog;
+    using TvReissuePassword1DialogDef::m_btnSendMail;
     using TvReissuePassword1DialogDef::m_txtUserID;
-    void Send() { Press(m_btnSendMail); }
 };
+
+class AccountProbe : public TvAccountSettingDialog {
+public:
+    using TvAccountSettingDialog::TvAccountSettingDialog;
+    using TvAccountSettingDialogDef::m_btnLogin;
+    using TvAccountSettingDialogDef::m_txtPassword;
+    using TvAccountSettingDialogDef::m_txtUserID;
+};
+
+class RegistrationProbe : public TvTerminalRegistrationDialog {
+public:
+    using TvTerminalRegistrationDialog::TvTerminalRegistrationDialog;
+    using TvTerminalRegistrationDialogDef::m_btnRegistration;
+    using TvTerminalRegistrationDialogDef::m_txtPassword;
+    using TvTerminalRegistrationDialogDef::m_txtUserID;
+};
+
+/// Shows the dialog, types taro's user ID and password and presses `button`.
+template <class Probe>
+wxDialog* SignAsTaro(Probe* d, wxButton* button)
+{
+    d->Show();
+    d->m_txtUserID->ChangeValue(wxT("taro"));
+    d->m_txtPassword->ChangeValue(wxT("taro-pass1"));
+    Press(button);
+    return d;
+}
 
 struct Destroyer {
     void operator()(wxWindow* w) const { w->Destroy(); }
@@ -219,36 +250,65 @@ TEST_F(LoginDialogServiceTest, SuccessWithoutAnyBrowserKeepsTheClient)
     EXPECT_FALSE(d->IsShown());
 }
 
-// Once the reissue mail is asked for the client ends: a change an earlier
-// save had to keep back (the file's lock held by another program) is saved
-// first, silently, not lost with the process.
-TEST_F(LoginDialogServiceTest, TheClientEndsAfterTheReissueMailWithAKeptChangeSaved)
+// Each end of the client after a finished exchange other than the logon
+// dialog's (the reissue mail asked for, the account page's logon, a terminal
+// registered): a change an earlier save had to keep back (the file's lock held
+// by another program) is saved first, silently, not lost with the process.
+TEST_F(LoginDialogServiceTest, EveryEndAfterAFinishedExchangeSavesAKeptChange)
 {
-    ASSERT_TRUE(WriteTvProgSettings(TvProgSettings()));
-    const LogonPage page = FetchLogonPage(service->baseUrl());
-    picojson::value screen;
-    wxString messageId, message;
-    ASSERT_TRUE(PrepareRepass(nullptr, page.url, page.urlSve, screen, messageId, message)) << Utf8(message);
-    std::unique_ptr<ReissueMailProbe, Destroyer> d(new ReissueMailProbe(nullptr));
-    d->PrepareDialog(page.url, page.url, screen);
-    d->Show();
+    const std::string base = service->baseUrl();
+    struct Case {
+        const char* name;
+        std::function<wxDialog*()> finish;  // opens the dialog and finishes its exchange
+    };
+    const Case cases[] = {
+        {"the reissue mail",
+         [&] {
+             const LogonPage page = FetchLogonPage(base);
+             picojson::value screen;
+             wxString messageId, message;
+             EXPECT_TRUE(PrepareRepass(nullptr, page.url, page.urlSve, screen, messageId, message)) << Utf8(message);
+             auto* d = new ReissueMailProbe(nullptr);
+             d->PrepareDialog(page.url, page.url, screen);
+             d->Show();
+             d->m_txtUserID->ChangeValue(wxT("taro"));
+             Press(d->m_btnSendMail);
+             return d;
+         }},
+        {"the account page's logon",
+         [&] {
+             const LogonPage page = FetchLogonPage(base, "/tolvane/svh?toid=account");
+             auto* d = new AccountProbe(nullptr);
+             d->PrepareDialog(page.url, page.url, page.json, true);
+             return SignAsTaro(d, d->m_btnLogin);
+         }},
+        {"a terminal registered",
+         [&] {
+             const LogonPage page = FetchLogonPage(base, "/tolvane/svh?toid=m.MSetpcPage");
+             auto* d = new RegistrationProbe(nullptr);
+             d->PrepareDialog(page.url, page.url, page.json);
+             return SignAsTaro(d, d->m_btnRegistration);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteTvProgSettings(TvProgSettings()));
+        GetTvProgSettings(1);
+        const int fd = open(appData.settingsFile().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        GetTvProgSettings(0).histories.push_back(wxT("http://kept.example/"));
+        ASSERT_EQ(SaveTvProgSettings(0), SettingsSaveResult::Busy);
+        close(fd);
+        seams.messages.clear();
+        seams.endStatuses.clear();
 
-    const int fd = open(appData.settingsFile().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    GetTvProgSettings(0).histories.push_back(wxT("http://kept.example/"));
-    ASSERT_EQ(SaveTvProgSettings(0), SettingsSaveResult::Busy);
-    close(fd);
-    seams.messages.clear();
+        std::unique_ptr<wxDialog, Destroyer> d(c.finish());
 
-    d->m_txtUserID->ChangeValue(wxT("taro"));
-    d->Send();
-
-    EXPECT_EQ(seams.endStatuses, std::vector<int>{0});
-    TvProgSettings after;
-    ASSERT_TRUE(ReadTvProgSettings(after));
-    EXPECT_EQ(after.histories, StringList{wxT("http://kept.example/")});
-    // Only the service's own word on the mail.
-    ASSERT_EQ(seams.messages.size(), 1u);
-    EXPECT_FALSE(seams.messages[0].text.Contains(wxT("設定ファイル"))) << seams.messages[0].text;
+        EXPECT_EQ(seams.endStatuses, std::vector<int>{0});
+        TvProgSettings after;
+        ASSERT_TRUE(ReadTvProgSettings(after));
+        EXPECT_EQ(after.histories, StringList{wxT("http://kept.example/")});
+        for (const auto& m : seams.messages) EXPECT_FALSE(m.text.Contains(wxT("設定ファイル"))) << m.text;
+    }
 }
