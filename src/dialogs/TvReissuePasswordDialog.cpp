@@ -63,7 +63,9 @@ void TvReissuePassword1Dialog::m_btnSendMailOnButtonClick(wxCommandEvent&)
     TV_TRACE("userId = %s", userId);
     wxString errMsg;
     if (ExecRepassB(rp1dp.redirectedUrl, rp1dp.urlSve, userId, rp1dp.keyVersion, errMsg)) {
-        // The rest happens in the mail; the client has nothing more to do.
+        // The rest happens in the mail; the client has nothing more to do. A
+        // change an earlier save had to keep back gets its last chance here.
+        SaveSettingsBeforeEnd(true);
         Seams::EndProcess(0);
         return;
     }

@@ -1,16 +1,23 @@
 // The login dialog against the real tolvane-service: a refused logon shows the
 // service's message and leaves the dialog as it was; a successful one writes
-// the remembered user ID and ends the program with 0.
+// the remembered user ID and ends the program with 0. The other ends after a
+// finished exchange save what the settings still owe, as the logon does.
+#include "dialogs/TvAccountSettingDialog.h"
 #include "dialogs/TvLoginDialog.h"
+#include "dialogs/TvReissuePasswordDialog.h"
+#include "dialogs/TvTerminalRegistrationDialog.h"
 
 #include "../../integration/logon/LogonFixture.h"
 #include "base/Settings.h"
+#include "base/SettingsSave.h"
+#include "exchanges/PasswordReissue.h"
 #include "support/ServiceProcess.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -23,6 +30,13 @@ using namespace Tolvane::Testing;
 
 namespace {
 
+void Press(wxButton* button)
+{
+    wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+    e.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(e);
+}
+
 class ServiceLoginProbe : public TvLoginDialog {
 public:
     using TvLoginDialog::TvLoginDialog;
@@ -30,13 +44,42 @@ public:
     using TvLoginDialogDef::m_chkStoreUserInfo;
     using TvLoginDialogDef::m_txtPassword;
     using TvLoginDialogDef::m_txtUserID;
-    void Click()
-    {
-        wxCommandEvent e(wxEVT_BUTTON, m_btnLogin->GetId());
-        e.SetEventObject(m_btnLogin);
-        m_btnLogin->GetEventHandler()->ProcessEvent(e);
-    }
+    void Click() { Press(m_btnLogin); }
 };
+
+class ReissueMailProbe : public TvReissuePassword1Dialog {
+public:
+    using TvReissuePassword1Dialog::TvReissuePassword1Dialog;
+    using TvReissuePassword1DialogDef::m_btnSendMail;
+    using TvReissuePassword1DialogDef::m_txtUserID;
+};
+
+class AccountProbe : public TvAccountSettingDialog {
+public:
+    using TvAccountSettingDialog::TvAccountSettingDialog;
+    using TvAccountSettingDialogDef::m_btnLogin;
+    using TvAccountSettingDialogDef::m_txtPassword;
+    using TvAccountSettingDialogDef::m_txtUserID;
+};
+
+class RegistrationProbe : public TvTerminalRegistrationDialog {
+public:
+    using TvTerminalRegistrationDialog::TvTerminalRegistrationDialog;
+    using TvTerminalRegistrationDialogDef::m_btnRegistration;
+    using TvTerminalRegistrationDialogDef::m_txtPassword;
+    using TvTerminalRegistrationDialogDef::m_txtUserID;
+};
+
+/// Shows the dialog, types taro's user ID and password and presses `button`.
+template <class Probe>
+wxDialog* SignAsTaro(Probe* d, wxButton* button)
+{
+    d->Show();
+    d->m_txtUserID->ChangeValue(wxT("taro"));
+    d->m_txtPassword->ChangeValue(wxT("taro-pass1"));
+    Press(button);
+    return d;
+}
 
 struct Destroyer {
     void operator()(wxWindow* w) const { w->Destroy(); }
@@ -205,4 +248,67 @@ TEST_F(LoginDialogServiceTest, SuccessWithoutAnyBrowserKeepsTheClient)
     EXPECT_NE(seams.messages[0].text.Find(wxT("toid=w.WRtnResult")), wxNOT_FOUND);
     EXPECT_TRUE(seams.endStatuses.empty());
     EXPECT_FALSE(d->IsShown());
+}
+
+// Each end of the client after a finished exchange other than the logon
+// dialog's (the reissue mail asked for, the account page's logon, a terminal
+// registered): a change an earlier save had to keep back (the file's lock held
+// by another program) is saved first, silently, not lost with the process.
+TEST_F(LoginDialogServiceTest, EveryEndAfterAFinishedExchangeSavesAKeptChange)
+{
+    const std::string base = service->baseUrl();
+    struct Case {
+        const char* name;
+        std::function<wxDialog*()> finish;  // opens the dialog and finishes its exchange
+    };
+    const Case cases[] = {
+        {"the reissue mail",
+         [&] {
+             const LogonPage page = FetchLogonPage(base);
+             picojson::value screen;
+             wxString messageId, message;
+             EXPECT_TRUE(PrepareRepass(nullptr, page.url, page.urlSve, screen, messageId, message)) << Utf8(message);
+             auto* d = new ReissueMailProbe(nullptr);
+             d->PrepareDialog(page.url, page.url, screen);
+             d->Show();
+             d->m_txtUserID->ChangeValue(wxT("taro"));
+             Press(d->m_btnSendMail);
+             return d;
+         }},
+        {"the account page's logon",
+         [&] {
+             const LogonPage page = FetchLogonPage(base, "/tolvane/svh?toid=account");
+             auto* d = new AccountProbe(nullptr);
+             d->PrepareDialog(page.url, page.url, page.json, true);
+             return SignAsTaro(d, d->m_btnLogin);
+         }},
+        {"a terminal registered",
+         [&] {
+             const LogonPage page = FetchLogonPage(base, "/tolvane/svh?toid=m.MSetpcPage");
+             auto* d = new RegistrationProbe(nullptr);
+             d->PrepareDialog(page.url, page.url, page.json);
+             return SignAsTaro(d, d->m_btnRegistration);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteTvProgSettings(TvProgSettings()));
+        GetTvProgSettings(1);
+        const int fd = open(appData.settingsFile().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        GetTvProgSettings(0).histories.push_back(wxT("http://kept.example/"));
+        ASSERT_EQ(SaveTvProgSettings(0), SettingsSaveResult::Busy);
+        close(fd);
+        seams.messages.clear();
+        seams.endStatuses.clear();
+
+        std::unique_ptr<wxDialog, Destroyer> d(c.finish());
+
+        EXPECT_EQ(seams.endStatuses, std::vector<int>{0});
+        TvProgSettings after;
+        ASSERT_TRUE(ReadTvProgSettings(after));
+        EXPECT_EQ(after.histories, StringList{wxT("http://kept.example/")});
+        for (const auto& m : seams.messages) EXPECT_FALSE(m.text.Contains(wxT("設定ファイル"))) << m.text;
+    }
 }
