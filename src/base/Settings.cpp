@@ -1,5 +1,6 @@
 #include "base/Settings.h"
 
+#include "base/SettingsFields.h"
 #include "base/SettingsFile.h"
 #include "base/SettingsSave.h"
 #include "base/SettingsText.h"
@@ -12,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #include <sys/stat.h>
 
@@ -107,11 +110,6 @@ wxString OneLineList(const StringList& list, const wxString& separator)
     return JoinString(cut, separator);
 }
 
-void AddLine(wxString& text, const wxChar* key, const wxString& value)
-{
-    text << key << wxT('=') << value << wxT("\r\n");
-}
-
 // Pieces of a list line between marks (any of the characters of `marks`), as
 // SplitString makes them. The list gets its room first: a wxString is copied,
 // not moved, when the list grows, and a favourites line can hold ten thousand
@@ -136,6 +134,62 @@ int SplitPieces(std::wstring_view chars, std::wstring_view marks, StringList& li
 bool ParseBool(const wxString& value) { return value.Lower() == wxT("true"); }
 
 wxString BoolText(bool b) { return b ? wxT("true") : wxT("false"); }
+
+// What the field's line in the file says, applied to the record.
+void ReadValue(const TvProgSettingsField& field, std::wstring_view rest, TvProgSettings& s)
+{
+    std::visit(
+        [&](auto member) {
+            auto& target = s.*member;
+            using T = std::decay_t<decltype(target)>;
+            if constexpr (std::is_same_v<T, StringList>) {
+                SplitPieces(rest, field.separator, target);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                target = ParseBool(wxString(rest.data(), rest.size()));
+            } else {
+                const wxString value(rest.data(), rest.size());
+                if (field.read == SettingRead::IfNotEmpty && value.empty()) return;
+                if (field.read == SettingRead::IfFileExists && !FileExists(value)) return;
+                target = value;
+            }
+        },
+        field.member);
+}
+
+// The value of the field's line in the file.
+wxString LineValue(const TvProgSettingsField& field, const TvProgSettings& s)
+{
+    if (field.writtenOnlyWhile != nullptr && !(s.*field.writtenOnlyWhile)) return wxString();
+    return std::visit(
+        [&](auto member) -> wxString {
+            const auto& value = s.*member;
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, StringList>)
+                return OneLineList(value, field.separator);
+            else if constexpr (std::is_same_v<T, bool>)
+                return BoolText(value);
+            else
+                return OneLine(value);
+        },
+        field.member);
+}
+
+// A list by its length: the favourites can be thousands.
+wxString TraceValue(const TvProgSettingsField& field, const TvProgSettings& s)
+{
+    return std::visit(
+        [&](auto member) -> wxString {
+            const auto& value = s.*member;
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, StringList>)
+                return wxString::Format(wxT("%zu"), value.size());
+            else if constexpr (std::is_same_v<T, bool>)
+                return value ? wxT("1") : wxT("0");
+            else
+                return value;
+        },
+        field.member);
+}
 
 }  // namespace
 
@@ -234,38 +288,12 @@ bool ParseTvProgSettings(const std::string& bytes, TvProgSettings& s)
         else
             start = end + 1;
 
-        std::wstring_view rest;
-        auto key = [&line, &rest](std::wstring_view name) {
-            if (line.substr(0, name.size()) != name) return false;
-            rest = line.substr(name.size());
-            return true;
-        };
-        auto value = [&rest] { return wxString(rest.data(), rest.size()); };
-        if (key(L"Favorites=")) {
-            SplitPieces(rest, L"|", s.favorites);
-        } else if (key(L"Histories=")) {
-            SplitPieces(rest, L"|", s.histories);
-        } else if (key(L"DefaultBrowserPath=")) {
-            const wxString path = value();
-            if (FileExists(path)) s.defaultBrowserPath = path;
-        } else if (key(L"SaveUserInfo=")) {
-            s.saveUserInfo = ParseBool(value());
-        } else if (key(L"DefaultUserId=")) {
-            if (!rest.empty()) s.defaultUserId = value();
-        } else if (key(L"UseProxySettings=")) {
-            s.useProxySettings = ParseBool(value());
-        } else if (key(L"HttpProxyAddress=")) {
-            if (!rest.empty()) s.httpProxyAddress = value();
-        } else if (key(L"HttpProxyPort=")) {
-            if (!rest.empty()) s.httpProxyPort = value();
-        } else if (key(L"HttpsProxyAddress=")) {
-            if (!rest.empty()) s.httpsProxyAddress = value();
-        } else if (key(L"HttpsProxyPort=")) {
-            if (!rest.empty()) s.httpsProxyPort = value();
-        } else if (key(L"UseSameProxyAddress=")) {
-            s.useSameProxyAddress = ParseBool(value());
-        } else if (key(L"ExcludeAddress=")) {
-            SplitPieces(rest, L";", s.excludeAddress);
+        for (const TvProgSettingsField& field : kTvProgSettingsFields) {
+            const std::wstring_view key(field.key);
+            if (line.size() > key.size() && line[key.size()] == L'=' && line.substr(0, key.size()) == key) {
+                ReadValue(field, line.substr(key.size() + 1), s);
+                break;
+            }
         }
     }
     return decoded.complete;
@@ -276,12 +304,9 @@ bool ReadTvProgSettings(TvProgSettings& s)
     wxString folder = GetLocalAppDataPath();
     if (folder.empty()) return false;
 
-    s.favorites.clear();
-    s.histories.clear();
-    s.excludeAddress.clear();
-    s.defaultBrowserPath.clear();
-    s.defaultUserId.clear();
-    s.saveUserInfo = false;
+    const TvProgSettings defaults;
+    for (const TvProgSettingsField& field : kTvProgSettingsFields)
+        if (field.resetByRead) std::visit([&](auto member) { s.*member = defaults.*member; }, field.member);
 
     const std::string path(wxString(folder + Platform::kPathSeparator + kSettingsFileName).utf8_str());
     const std::string target = FollowSettingsLinks(path);
@@ -309,12 +334,8 @@ bool ReadTvProgSettings(TvProgSettings& s)
         return true;
     }
     if (!ParseTvProgSettings(bytes, s)) Protect(path, "undecodable bytes", 0);
-    TV_TRACE("  settings.favorites = %d", static_cast<int>(s.favorites.size()));
-    TV_TRACE("  settings.histories = %d", static_cast<int>(s.histories.size()));
-    TV_TRACE("  settings.defaultBrowserPath = %s", s.defaultBrowserPath);
-    TV_TRACE("  settings.useProxySettings = %d", s.useProxySettings ? 1 : 0);
-    TV_TRACE("  settings.httpProxyAddress = %s", s.httpProxyAddress);
-    TV_TRACE("  settings.httpsProxyAddress = %s", s.httpsProxyAddress);
+    for (const TvProgSettingsField& field : kTvProgSettingsFields)
+        if (field.traceName != nullptr) TV_TRACE("  settings.%s = %s", field.traceName, TraceValue(field, s));
     return true;
 }
 
@@ -322,18 +343,8 @@ std::string FormatTvProgSettings(const TvProgSettings& s)
 {
     // Put together piece by piece: a NUL in a value must not end it early.
     wxString t;
-    AddLine(t, wxT("Favorites"), OneLineList(s.favorites, wxT("|")));
-    AddLine(t, wxT("Histories"), OneLineList(s.histories, wxT("|")));
-    AddLine(t, wxT("DefaultBrowserPath"), OneLine(s.defaultBrowserPath));
-    AddLine(t, wxT("SaveUserInfo"), BoolText(s.saveUserInfo));
-    AddLine(t, wxT("DefaultUserId"), s.saveUserInfo ? OneLine(s.defaultUserId) : wxString());
-    AddLine(t, wxT("UseProxySettings"), BoolText(s.useProxySettings));
-    AddLine(t, wxT("HttpProxyAddress"), OneLine(s.httpProxyAddress));
-    AddLine(t, wxT("HttpProxyPort"), OneLine(s.httpProxyPort));
-    AddLine(t, wxT("HttpsProxyAddress"), OneLine(s.httpsProxyAddress));
-    AddLine(t, wxT("HttpsProxyPort"), OneLine(s.httpsProxyPort));
-    AddLine(t, wxT("UseSameProxyAddress"), BoolText(s.useSameProxyAddress));
-    AddLine(t, wxT("ExcludeAddress"), OneLineList(s.excludeAddress, wxT(";")));
+    for (const TvProgSettingsField& field : kTvProgSettingsFields)
+        t << field.key << wxT('=') << LineValue(field, s) << wxT("\r\n");
     wxScopedCharBuffer u = t.utf8_str();
     return std::string(u.data(), u.length());
 }

@@ -1,7 +1,12 @@
 #include "base/SettingsMerge.h"
 
+#include "base/SettingsFields.h"
+
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <type_traits>
+#include <variant>
 
 namespace Tolvane {
 
@@ -68,46 +73,36 @@ bool MergeList(const StringList& known, const StringList& mine, const StringList
     return !added.empty();
 }
 
-template <typename T>
-void MergeValue(const T& known, const T& mine, const T& onDisk, T& out)
-{
-    out = (mine != known) ? mine : onDisk;
-}
-
 }  // namespace
 
 bool SameTvProgSettings(const TvProgSettings& a, const TvProgSettings& b)
 {
-    return a.favorites == b.favorites && a.histories == b.histories &&
-           a.defaultBrowserPath == b.defaultBrowserPath && a.saveUserInfo == b.saveUserInfo &&
-           a.defaultUserId == b.defaultUserId && a.useProxySettings == b.useProxySettings &&
-           a.httpProxyAddress == b.httpProxyAddress && a.httpProxyPort == b.httpProxyPort &&
-           a.httpsProxyAddress == b.httpsProxyAddress && a.httpsProxyPort == b.httpsProxyPort &&
-           a.useSameProxyAddress == b.useSameProxyAddress && a.excludeAddress == b.excludeAddress;
+    return std::all_of(std::begin(kTvProgSettingsFields), std::end(kTvProgSettingsFields),
+                       [&](const TvProgSettingsField& field) {
+                           return std::visit([&](auto member) { return a.*member == b.*member; }, field.member);
+                       });
 }
 
 TvProgSettings MergeTvProgSettings(const TvProgSettings& known, const TvProgSettings& mine,
                                    const TvProgSettings& onDisk)
 {
     TvProgSettings out;
-    MergeList(known.favorites, mine.favorites, onDisk.favorites, out.favorites);
-    if (MergeList(known.histories, mine.histories, onDisk.histories, out.histories) &&
-        out.histories.size() > kMaxHistories)
-        out.histories.resize(kMaxHistories);
-    MergeValue(known.defaultBrowserPath, mine.defaultBrowserPath, onDisk.defaultBrowserPath,
-               out.defaultBrowserPath);
-    MergeValue(known.saveUserInfo, mine.saveUserInfo, onDisk.saveUserInfo, out.saveUserInfo);
-    MergeValue(known.defaultUserId, mine.defaultUserId, onDisk.defaultUserId, out.defaultUserId);
-    MergeValue(known.useProxySettings, mine.useProxySettings, onDisk.useProxySettings, out.useProxySettings);
-    MergeValue(known.httpProxyAddress, mine.httpProxyAddress, onDisk.httpProxyAddress, out.httpProxyAddress);
-    MergeValue(known.httpProxyPort, mine.httpProxyPort, onDisk.httpProxyPort, out.httpProxyPort);
-    MergeValue(known.httpsProxyAddress, mine.httpsProxyAddress, onDisk.httpsProxyAddress,
-               out.httpsProxyAddress);
-    MergeValue(known.httpsProxyPort, mine.httpsProxyPort, onDisk.httpsProxyPort, out.httpsProxyPort);
-    MergeValue(known.useSameProxyAddress, mine.useSameProxyAddress, onDisk.useSameProxyAddress,
-               out.useSameProxyAddress);
-    // The exclusions are edited as one text: this client's whole list or the file's.
-    MergeValue(known.excludeAddress, mine.excludeAddress, onDisk.excludeAddress, out.excludeAddress);
+    for (const TvProgSettingsField& field : kTvProgSettingsFields) {
+        std::visit(
+            [&](auto member) {
+                auto& merged = out.*member;
+                if constexpr (std::is_same_v<std::decay_t<decltype(merged)>, StringList>) {
+                    if (field.merge == SettingMerge::ByItem) {
+                        const bool added = MergeList(known.*member, mine.*member, onDisk.*member, merged);
+                        if (added && field.mergeBound != 0 && merged.size() > field.mergeBound)
+                            merged.resize(field.mergeBound);
+                        return;
+                    }
+                }
+                merged = (mine.*member != known.*member) ? mine.*member : onDisk.*member;
+            },
+            field.member);
+    }
     return out;
 }
 
