@@ -8,6 +8,52 @@
 #   tolvane-service            the stand-in authentication service
 include(GNUInstallDirs)
 
+# The packages are built per Debian release: one built on 12 depends on 12's
+# libraries (libc6, libstdc++6, libre2-9, ...) and does not install on 13, nor
+# the reverse. Each says which release it is for, in Debian's form for a stable
+# release's own build of a version: 1.4.2+deb12u1 on Debian 12, 1.4.2+deb13u1
+# on 13 (the later release's sorts higher, so an upgrade of the system
+# upgrades the package too). The release is the build machine's.
+set(TOLVANE_DEBIAN_RELEASE "")
+set(TOLVANE_DEBIAN_CODENAME "")
+foreach(_os_release /etc/os-release /usr/lib/os-release)
+  if(EXISTS ${_os_release})
+    file(STRINGS ${_os_release} _os_lines REGEX "^(ID|VERSION_ID|VERSION_CODENAME)=")
+    set(_os_id "")
+    set(_os_version "")
+    set(_os_codename "")
+    foreach(_line IN LISTS _os_lines)
+      string(REGEX REPLACE "^([A-Z_]+)=\"?([^\"]*)\"?$" "\\1;\\2" _pair "${_line}")
+      list(GET _pair 0 _name)
+      list(GET _pair 1 _value)
+      if(_name STREQUAL "ID")
+        set(_os_id "${_value}")
+      elseif(_name STREQUAL "VERSION_ID")
+        set(_os_version "${_value}")
+      else()
+        set(_os_codename "${_value}")
+      endif()
+    endforeach()
+    if(_os_id STREQUAL "debian" AND _os_version MATCHES "^[1-9][0-9]?[0-9]?$" AND _os_codename MATCHES "^[a-z]+$")
+      set(TOLVANE_DEBIAN_RELEASE ${_os_version})
+      set(TOLVANE_DEBIAN_CODENAME ${_os_codename})
+    endif()
+    break()
+  endif()
+endforeach()
+if(TOLVANE_DEBIAN_RELEASE)
+  # The client's download takes the package of the release it runs on by this
+  # same name (exchanges/PackageRelease.h).
+  set(TOLVANE_PACKAGE_VERSION ${PROJECT_VERSION}+deb${TOLVANE_DEBIAN_RELEASE}u1)
+  set(TOLVANE_CHANGELOG_DISTRIBUTION ${TOLVANE_DEBIAN_CODENAME})
+  set(TOLVANE_CHANGELOG_RELEASE "Debian ${TOLVANE_DEBIAN_RELEASE} (${TOLVANE_DEBIAN_CODENAME})")
+else()
+  message(WARNING "Not a numbered Debian release: the packages built here are for no release (${PROJECT_VERSION}, UNRELEASED)")
+  set(TOLVANE_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(TOLVANE_CHANGELOG_DISTRIBUTION UNRELEASED)
+  set(TOLVANE_CHANGELOG_RELEASE "no Debian release")
+endif()
+
 set(TOLVANE_PACKAGE tolvane-standalone-client)
 set(TOLVANE_APP_ID com.tolvane.StandaloneClient)
 set(TOLVANE_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
@@ -94,6 +140,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${TOLVANE_PACKAGE})
 set(CPACK_PACKAGE_VENDOR "Tolvane")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_VERSION ${TOLVANE_PACKAGE_VERSION})
 set(CPACK_PACKAGE_CONTACT "Tolvane developers <tolvane@example.com>")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -107,10 +154,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME ${TOLVANE_PACKAGE})
 # Japanese labels need a CJK font; without one every label is a row of boxes.
-# The HTTP library is loaded at first use rather than linked, so the package
-# tools do not see it: its package is named here.
-set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS
-    "fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic, libcurl4 (>= ${CURL_VERSION_STRING})")
+# Every library comes from what the shipped programs and modules link
+# (dpkg-shlibdeps, above): a library the client loads must be linked by one of them.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic")
 # GIO's proxy resolvers (GNOME's proxy settings, libproxy): the desktop's proxy.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils, glib-networking")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SUGGESTS "tolvane-service")

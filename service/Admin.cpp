@@ -74,6 +74,7 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
         {"add-user", {2, 3}},        {"set-password", {2, 2}},      {"issue-number", {1, 2}},
         {"register-terminal", {4, 4}}, {"terminals", {1, 1}},      {"set-key-version", {1, 1}},
         {"set-exe-ver", {1, 1}},     {"set-version-text", {1, 1}},  {"outbox", {0, 0}},
+        {"set-download-releases", {1, 1}},
         {"set-password-policy", {1, 1}}, {"download-key", {0, 0}},
         {"fault-status", {1, 2}},    {"fault-delay", {1, 2}},       {"fault-clear", {0, 0}},
         {"fault-forge", {2, 2}},     {"set-proxy-script", {1, 1}}};
@@ -133,6 +134,12 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
         ctx.store.setSetting(Setting::kExeVer, args[1]);
     } else if (cmd == "set-version-text") {
         ctx.store.setSetting(Setting::kVersionText, args[1]);
+    } else if (cmd == "set-download-releases") {
+        if (DownloadReleases(args[1]).empty()) {
+            err << "releases must be a comma-separated list such as deb12u1,deb13u1\n";
+            return 1;
+        }
+        ctx.store.setSetting(Setting::kDownloadReleases, args[1]);
     } else if (cmd == "download-key") {
         out << PublicKeyBase64(ctx.downloadKey) << "\n";
     } else if (cmd == "set-password-policy") {

@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -90,8 +91,17 @@ std::string Sha256Hex(const std::string& bytes) {
     return out;
 }
 
-std::string FileName(const std::string& version, const std::string& arch) {
-    return std::string(kPackage) + "_" + version + "_" + arch + ".deb";
+std::string FileName(const std::string& packageVersion, const std::string& arch) {
+    return std::string(kPackage) + "_" + packageVersion + "_" + arch + ".deb";
+}
+
+bool IsReleaseNumber(const std::string& text) {
+    return !text.empty() && text.size() <= 3 && text[0] != '0' &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::vector<std::string> PublishedReleases(Context& ctx) {
+    return DownloadReleases(ctx.store.setting(Setting::kDownloadReleases, kDefaultDownloadReleases));
 }
 
 }  // namespace
@@ -141,13 +151,33 @@ std::string StandInPackage(const std::string& version, const std::string& arch) 
     return deb;
 }
 
-std::string PackageSums(const std::string& version) {
+std::vector<std::string> DownloadReleases(const std::string& list) {
+    std::vector<std::string> releases;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string release = list.substr(start, end - start);
+        const size_t u = release.find('u');
+        if (release.compare(0, 3, "deb") != 0 || u == std::string::npos || !IsReleaseNumber(release.substr(3, u - 3)) ||
+            !IsReleaseNumber(release.substr(u + 1)))
+            return {};
+        releases.push_back(release);
+        start = end + 1;
+    }
+    return releases;
+}
+
+std::string PackageSums(const std::string& version, const std::vector<std::string>& releases) {
     // The version the list is of, signed with it: a client offered one version
     // refuses the list of another, however validly signed. sha256sum -c skips
     // the line as a comment.
     std::string sums = "# Version: " + version + "\n";
-    for (const char* arch : kArchitectures) {
-        sums += Sha256Hex(StandInPackage(version, arch)) + "  " + FileName(version, arch) + "\n";
+    for (const std::string& release : releases) {
+        const std::string packageVersion = version + "+" + release;
+        for (const char* arch : kArchitectures) {
+            sums += Sha256Hex(StandInPackage(packageVersion, arch)) + "  " + FileName(packageVersion, arch) + "\n";
+        }
     }
     return sums;
 }
@@ -188,21 +218,26 @@ void AddDownloadRoutes(httplib::Server& server, Context& ctx) {
         return false;
     };
     // The version text stays where every released client reads it; this system's
-    // packages lie in a folder of their own, named as Debian names them.
-    server.Get(R"(/download/client/linux/([0-9.]+)/tolvane-standalone-client_([0-9.]+)_([a-z0-9]+)\.deb)",
-               [published](const httplib::Request& req, httplib::Response& res) {
-                   const std::string folder = req.matches[1], file = req.matches[2], arch = req.matches[3];
+    // packages lie in a folder of their own, named as Debian names them, one
+    // package of each version for each release it is built for.
+    server.Get(R"(/download/client/linux/([0-9.]+)/tolvane-standalone-client_([0-9.]+)\+(deb[0-9]+u[0-9]+)_([a-z0-9]+)\.deb)",
+               [&ctx, published](const httplib::Request& req, httplib::Response& res) {
+                   const std::string folder = req.matches[1], file = req.matches[2], release = req.matches[3],
+                                     arch = req.matches[4];
                    if (!published(folder, res)) return;
-                   if (folder != file) {
+                   const std::vector<std::string> releases = PublishedReleases(ctx);
+                   if (folder != file || std::find(releases.begin(), releases.end(), release) == releases.end()) {
                        res.status = 404;
                        res.set_content("no such package\n", "text/plain");
                        return;
                    }
-                   res.set_content(StandInPackage(folder, arch), "application/vnd.debian.binary-package");
+                   res.set_content(StandInPackage(folder + "+" + release, arch),
+                                   "application/vnd.debian.binary-package");
                });
     server.Get(R"(/download/client/linux/([0-9.]+)/SHA256SUMS)",
-               [published](const httplib::Request& req, httplib::Response& res) {
-                   if (published(req.matches[1], res)) res.set_content(PackageSums(req.matches[1]), "text/plain");
+               [&ctx, published](const httplib::Request& req, httplib::Response& res) {
+                   if (published(req.matches[1], res))
+                       res.set_content(PackageSums(req.matches[1], PublishedReleases(ctx)), "text/plain");
                });
     server.Get(R"(/download/client/linux/([0-9.]+)/SHA256SUMS\.sig)",
                [&ctx, published](const httplib::Request& req, httplib::Response& res) {
@@ -214,7 +249,7 @@ void AddDownloadRoutes(httplib::Server& server, Context& ctx) {
                        res.set_content(bytes, "application/octet-stream");
                        return;
                    }
-                   res.set_content(SignDetached(ctx.downloadKey, PackageSums(req.matches[1])),
+                   res.set_content(SignDetached(ctx.downloadKey, PackageSums(req.matches[1], PublishedReleases(ctx))),
                                    "application/octet-stream");
                });
     server.Get("/download/client/linux/signing-key.txt", [&ctx](const httplib::Request&, httplib::Response& res) {

@@ -55,6 +55,7 @@ namespace Setting {
 inline const char* const kKeyVersion = "key_version";      // default "2"
 inline const char* const kExeVer = "exe_ver";              // default "1.0.0"
 inline const char* const kVersionText = "version_text";    // default "1.4.2"
+inline const char* const kDownloadReleases = "download_releases";  // default "deb12u1,deb13u1"
 inline const char* const kPasswordPolicy = "password_policy";  // default "8,32,1,1,0"
 inline const char* const kFaultStatus = "fault_status";
 inline const char* const kFaultStatusPath = "fault_status_path";

@@ -30,11 +30,11 @@ std::string Lower(std::string text)
     return text;
 }
 
-// The one value `read` takes from the lines of a list of sums (line ends
-// CR LF or LF); false when the list is too long or not exactly one line gives one.
-bool FindOnceInSums(const std::string& sums, const std::function<bool(const std::string&)>& read)
+// How many lines of a list of sums (line ends CR LF or LF) `read` takes a
+// value from; none when the list is too long.
+int CountInSums(const std::string& sums, const std::function<bool(const std::string&)>& read)
 {
-    if (sums.size() > kMaxPackageSumsBytes) return false;
+    if (sums.size() > kMaxPackageSumsBytes) return 0;
     std::istringstream lines(sums);
     std::string line;
     int found = 0;
@@ -42,21 +42,40 @@ bool FindOnceInSums(const std::string& sums, const std::function<bool(const std:
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (read(line)) ++found;
     }
-    return found == 1;
+    return found;
 }
 
-}  // namespace
-
-bool FindPackageSum(const std::string& sums, const std::string& fileName, std::string& sum)
+// The one value `read` takes from the lines of a list of sums; false when not
+// exactly one line gives one.
+bool FindOnceInSums(const std::string& sums, const std::function<bool(const std::string&)>& read)
 {
-    return FindOnceInSums(sums, [&](const std::string& line) {
+    return CountInSums(sums, read) == 1;
+}
+
+// Reads the sum of `fileName` from a line of a list of sums.
+std::function<bool(const std::string&)> SumOf(const std::string& fileName, std::string& sum)
+{
+    return [&fileName, &sum](const std::string& line) {
         if (line.size() < 66 || !IsHexSum(line.substr(0, 64)) || line[64] != ' ') return false;
         const char mode = line[65];
         if (mode != ' ' && mode != '*') return false;
         if (line.compare(66, std::string::npos, fileName) != 0) return false;
         sum = Lower(line.substr(0, 64));
         return true;
-    });
+    };
+}
+
+}  // namespace
+
+bool FindPackageSum(const std::string& sums, const std::string& fileName, std::string& sum)
+{
+    return FindOnceInSums(sums, SumOf(fileName, sum));
+}
+
+bool ListsPackage(const std::string& sums, const std::string& fileName)
+{
+    std::string sum;
+    return CountInSums(sums, SumOf(fileName, sum)) > 0;
 }
 
 bool FindListedVersion(const std::string& sums, std::string& version)

@@ -14,6 +14,9 @@ constexpr size_t kMaxPackageSumsBytes = 64 * 1024;
 /// when the list does not name the file exactly once.
 bool FindPackageSum(const std::string& sums, const std::string& fileName, std::string& sum);
 
+/// Whether some line of the list gives a sum for `fileName`.
+bool ListsPackage(const std::string& sums, const std::string& fileName);
+
 /// The version the list is of: its line "# Version: <version>" (a comment to
 /// sha256sum, which skips lines beginning with "#"). False when the list has
 /// no such line or more than one.

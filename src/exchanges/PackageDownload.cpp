@@ -255,7 +255,8 @@ bool ShowRefusal(const char* utf8Format, const wxString& detail = wxString())
 
 // The sum the site vouches for: its list of sums, signed with the key the
 // installation trusts. Shows why when there is none.
-bool FetchSignedSum(const wxString& version, const wxString& fileName, const std::string& key, std::string& sum)
+bool FetchSignedSum(const wxString& version, const PackageRelease& release, const wxString& fileName,
+                    const std::string& key, std::string& sum)
 {
     const wxString sumsUrl = GetPackageSumsUrl(version);
     const wxString signatureUrl = sumsUrl + wxT(".sig");
@@ -290,18 +291,26 @@ bool FetchSignedSum(const wxString& version, const wxString& fileName, const std
                            "ダウンロードを中止しました。",
                            version);
     }
-    if (!FindPackageSum(sums, std::string(fileName.utf8_str()), sum)) {
-        TV_TRACE("  the signed list does not name the package");
-        return ShowRefusal("署名付きのパッケージ一覧に %s がないため、ダウンロードを中止しました。", fileName);
+    const std::string name(fileName.utf8_str());
+    if (!FindPackageSum(sums, name, sum)) {
+        TV_TRACE("  the signed list does not name the package once");
+        if (ListsPackage(sums, name))
+            return ShowRefusal("署名付きのパッケージ一覧に %s がないため、ダウンロードを中止しました。", fileName);
+        // The site builds this version for other releases, or for none at all.
+        ShowTolvaneMessage(wxString::Format(U("ダウンロードサイトには、お使いの %s 向けのパッケージがありません。"
+                                              "署名付きのパッケージ一覧に %s がないため、ダウンロードを中止しました。"),
+                                            release.name, fileName));
+        return false;
     }
     TV_TRACE("sum = %s", sum.c_str());
     return true;
 }
 
 // The received package against the signed sum and against what was asked
-// for: this package, the offered version, this machine's architecture. Empty
-// when it is the one, else why not (shown once the part file is gone).
-wxString CheckReceivedPackage(const std::string& partPath, const wxString& version, const wxString& fileName,
+// for: this package, the offered version built for this release, this
+// machine's architecture. Empty when it is the one, else why not (shown once
+// the part file is gone).
+wxString CheckReceivedPackage(const std::string& partPath, const wxString& packageVersion, const wxString& fileName,
                               const std::string& sum)
 {
     const std::string received = Sha256FileHex(partPath);
@@ -317,11 +326,12 @@ wxString CheckReceivedPackage(const std::string& partPath, const wxString& versi
     }
     TV_TRACE("package = %s, version = %s, architecture = %s", control.package.c_str(), control.version.c_str(),
              control.architecture.c_str());
-    if (control.package != kPackageName || control.version != std::string(version.utf8_str()) ||
+    if (control.package != kPackageName || control.version != std::string(packageVersion.utf8_str()) ||
         control.architecture != kPackageArchitecture) {
         const wxString found = wxString::FromUTF8((control.package + " " + control.version + " (" +
                                                    control.architecture + ")").c_str());
-        const wxString wanted = wxString::Format(wxT("%s %s (%s)"), kPackageName, version, kPackageArchitecture);
+        const wxString wanted =
+            wxString::Format(wxT("%s %s (%s)"), kPackageName, packageVersion, kPackageArchitecture);
         return wxString::Format(U("ダウンロードしたパッケージは %s で、求めた %s ではないため、保存しませんでした。"),
                                 found, wanted);
     }
@@ -362,8 +372,11 @@ bool DownloadLatestExecuteFile(wxWindow* parent, wxString& savedPath)
         TV_TRACE("  no dialogs to ask where the package goes");
         return false;
     }
-    // Nothing is offered that could not be checked.
+    // Nothing is offered that could not be checked, nor fetched that could not
+    // be installed here.
     if (!CheckPackageKeyAndShowMessage()) return false;
+    PackageRelease release;
+    if (!ChoosePackageReleaseAndShowMessage(release)) return false;
     const std::string key(GetDownloadSiteKey().utf8_str());
     std::unique_ptr<DownloadDialogs> dialogs = Maker()(parent);
     wxString version;
@@ -379,33 +392,33 @@ bool DownloadLatestExecuteFile(wxWindow* parent, wxString& savedPath)
                                             version, U(TVSA_SOFTWARE_VERSION)));
         return false;
     }
-    const wxString fileName = GetInstallerFileName(version);
+    const wxString fileName = GetInstallerFileName(version, release);
     if (std::strlen(fileName.utf8_str()) + kPartSuffixBytes > kMaxFileNameBytes) {
         TV_TRACE("  the version is too long for a file name");
         return ShowRefusal("最新版のバージョン番号が長すぎてファイル名にできないため、ダウンロードできません。\n%s",
                            version.Left(40) + wxString::FromUTF8("…"));
     }
 
-    wxString path;
-    if (!dialogs->ChooseSavePath(fileName, path)) {
-        TV_TRACE("  no file chosen");
-        return false;
-    }
-    wxFileName absolute(path);
-    absolute.MakeAbsolute();
-    path = absolute.GetFullPath();
-    TV_TRACE("path = %s", path);
-    RemoveStaleParts(absolute.GetPath());
-
     try {
-        // The signed list comes first: a site that cannot vouch for its package
-        // costs the user no transfer and no file.
+        // The signed list comes first: a site that cannot vouch for a package
+        // for this release costs the user no question, no transfer and no file.
         std::string sum;
         {
             wxBusyCursor busy;
-            if (!FetchSignedSum(version, fileName, key, sum)) return false;
+            if (!FetchSignedSum(version, release, fileName, key, sum)) return false;
         }
-        const wxString url = GetInstallerUrl(version);
+        wxString path;
+        if (!dialogs->ChooseSavePath(fileName, path)) {
+            TV_TRACE("  no file chosen");
+            return false;
+        }
+        wxFileName absolute(path);
+        absolute.MakeAbsolute();
+        path = absolute.GetFullPath();
+        TV_TRACE("path = %s", path);
+        RemoveStaleParts(absolute.GetPath());
+
+        const wxString url = GetInstallerUrl(version, release);
         TV_TRACE("url = %s", url);
         PartFile file(path);
         CURLcode res = CURLE_WRITE_ERROR;
@@ -425,7 +438,7 @@ bool DownloadLatestExecuteFile(wxWindow* parent, wxString& savedPath)
         bool received = haveHandle && !progress.cancelled && file.error() == 0 && res == CURLE_OK &&
                         httpCode >= 200 && httpCode <= 299;
         if (received) {
-            refusal = CheckReceivedPackage(file.partPath(), version, fileName, sum);
+            refusal = CheckReceivedPackage(file.partPath(), version + release.suffix, fileName, sum);
             received = refusal.empty();
         }
         if (!received) file.Discard();

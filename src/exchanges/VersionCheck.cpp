@@ -81,14 +81,16 @@ bool versionCheckRunning = false;
 
 wxString GetVersionTextUrl() { return GetDownloadSiteBase() + kClientFolder + wxT("version.txt"); }
 
-wxString GetInstallerFileName(const wxString& version)
+wxString GetInstallerFileName(const wxString& version, const PackageRelease& release)
 {
-    return wxString::Format(wxT("%s_%s_%s.deb"), kPackageName, version, kPackageArchitecture);
+    return wxString::Format(wxT("%s_%s%s_%s.deb"), kPackageName, version, release.suffix, kPackageArchitecture);
 }
 
-wxString GetInstallerUrl(const wxString& version)
+wxString GetInstallerUrl(const wxString& version, const PackageRelease& release)
 {
-    return GetDownloadSiteBase() + kPackageFolder + version + wxT("/") + GetInstallerFileName(version);
+    wxString name = GetInstallerFileName(version, release);
+    name.Replace(wxT("+"), wxT("%2B"));
+    return GetDownloadSiteBase() + kPackageFolder + version + wxT("/") + name;
 }
 
 wxString GetPackageSumsUrl(const wxString& version)

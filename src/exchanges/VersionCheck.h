@@ -6,9 +6,12 @@
 //
 // The download site's base address is a setting (base/ServiceConfig.h); below
 // it lie "download/client/windows//version.txt" (where every released client
-// reads the current version) and this system's packages
-// "download/client/linux/<ver>/tolvane-standalone-client_<ver>_<arch>.deb".
+// reads the current version) and this system's packages, one for each Debian
+// release (exchanges/PackageRelease.h):
+// "download/client/linux/<ver>/tolvane-standalone-client_<ver>+deb<N>u1_<arch>.deb".
 #pragma once
+
+#include "exchanges/PackageRelease.h"
 
 #include <wx/string.h>
 
@@ -43,10 +46,12 @@ constexpr const char* kMsgIdUpdateCancelled = "**VerUpCncld*";
 
 /// Address of the version text on the download site.
 wxString GetVersionTextUrl();
-/// Address of the package of version `version` on the download site.
-wxString GetInstallerUrl(const wxString& version);
-/// File name of the package of version `version` (and this architecture).
-wxString GetInstallerFileName(const wxString& version);
+/// Address of the package of version `version` for `release` on the download
+/// site (the "+" of the package's version written "%2B", which no server
+/// takes for a space).
+wxString GetInstallerUrl(const wxString& version, const PackageRelease& release);
+/// File name of the package of version `version` for `release` (and this architecture).
+wxString GetInstallerFileName(const wxString& version, const PackageRelease& release);
 /// Address of the list of SHA-256 sums in the folder of version `version`;
 /// its Ed25519 signature lies beside it, with ".sig" appended.
 wxString GetPackageSumsUrl(const wxString& version);
@@ -100,9 +105,13 @@ bool CheckVersionFromMenu(wxWindow* parent);
 /// Asks where to save the current package (the dialogs made for `parent`, see
 /// DownloadDialogs.h: a save dialog starting in the user's download folder)
 /// and downloads it there, showing the bytes received in a progress dialog
-/// with a cancel button. A published version that is not newer than this
-/// client is refused before anything is asked or fetched, and so is a signed
-/// list of sums that names another version than the one offered. True when the
+/// with a cancel button. The package is the one for the Debian release this
+/// client runs on (ChoosePackageReleaseAndShowMessage): on a system the site
+/// builds none for nothing is fetched. A published version that is not newer
+/// than this client is refused before anything is asked or fetched; the
+/// signed list of sums is checked before the user is asked where to save, so
+/// one that names another version than the one offered, or no package for
+/// this release, is refused without a question. True when the
 /// user chose a file and the package arrived completely; otherwise (failure,
 /// stall, cancel, a refused package) the chosen file is left as it was before
 /// and no part of the download remains, the part file removed before any

@@ -51,6 +51,16 @@ bool AnswerTheGateYes(ClientProcess& client, std::vector<std::string>& seen)
     return true;
 }
 
+/// The Debian release of this machine ("12"), as its os-release file says
+/// when the shell reads it; the real client reads the same file.
+std::string ThisDebianRelease()
+{
+    return Trimmed(RunTool({"sh", "-c", ". /etc/os-release && printf '%s' \"$VERSION_ID\""}));
+}
+
+/// The release the site's packages for this machine are built for: "+deb12u1".
+std::string ThisPackageRelease() { return "+deb" + ThisDebianRelease() + "u1"; }
+
 /// A user's desktop of the test's own: settings, a trace folder and a
 /// download folder the save dialog proposes.
 struct Desktop {
@@ -92,13 +102,14 @@ TEST(DownloadEndToEnd, TheGateOffersTheSignedPackageAndTheClientKeepsIt)
     Xdo({"key", "Return"});
     EXPECT_EQ(client.Wait(), 255);  // a "D:" notice ends the client with -1
 
-    const std::string name = InstallerName("1.5.0");
+    // The package for the release this machine runs, of the two the service publishes.
+    const std::string name = InstallerName("1.5.0", ThisPackageRelease());
     const std::string saved = ReadFile(downloads.file(name));
     ASSERT_FALSE(saved.empty()) << "nothing saved as " << name;
     // The very package whose sum the service signed.
     int status = -1;
     const std::string fields = RunTool({"dpkg-deb", "--field", downloads.file(name), "Version", "Architecture"}, &status);
-    EXPECT_EQ(fields, std::string("Version: 1.5.0\nArchitecture: ") + kPackageArchitecture + "\n");
+    EXPECT_EQ(fields, "Version: 1.5.0" + ThisPackageRelease() + "\nArchitecture: " + kPackageArchitecture + "\n");
     const std::string output = trace.Output();
     EXPECT_NE(output.find("received sum = " + Sha256Hex(saved)), std::string::npos) << output;
 }
@@ -107,7 +118,8 @@ TEST(DownloadEndToEnd, TheGateOffersTheSignedPackageAndTheClientKeepsIt)
 // real client and the real service: an older release, validly signed as every
 // release stays, published as the latest; and a key in TolvaneService.ini that
 // is a point of small order, with a list "signed" by nobody (a constant
-// signature every message verifies under such a key). The gate still asks; the
+// signature every message verifies under such a key). And a site that builds
+// the new version for another Debian release only. The gate still asks; the
 // client then says why nothing comes, keeps nothing and goes on.
 TEST(DownloadEndToEnd, NeitherAnOlderReleaseNorASmallOrderKeyGetsAPackageKept)
 {
@@ -116,16 +128,20 @@ TEST(DownloadEndToEnd, NeitherAnOlderReleaseNorASmallOrderKeyGetsAPackageKept)
         const char* published;
         std::string key;  // empty: the service's own
         const char* forgedSignature;
-        const char* told;
+        std::string told;
+        std::string releases;  // empty: the service's own
     };
     const char* const identityKey = "AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
     const char* const constantSignature =
         "AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==";
     const Case cases[] = {
         {"an older release", "1.4.1", "", nullptr,
-         "msg = ダウンロードサイトで公開されているバージョン (1.4.1) は、お使いのバージョン (1.4.2) より新しくない"},
+         "msg = ダウンロードサイトで公開されているバージョン (1.4.1) は、お使いのバージョン (1.4.2) より新しくない", ""},
         {"the identity as the key", "1.5.0", identityKey, constantSignature,
-         "msg = ダウンロードサイトの公開鍵が設定されていないか、正しくない"},
+         "msg = ダウンロードサイトの公開鍵が設定されていないか、正しくない", ""},
+        {"another release's package only", "1.5.0", "", nullptr,
+         "msg = ダウンロードサイトには、お使いの Debian " + ThisDebianRelease() + " 向けのパッケージがありません。",
+         ThisDebianRelease() == "12" ? "deb13u1" : "deb12u1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +150,7 @@ TEST(DownloadEndToEnd, NeitherAnOlderReleaseNorASmallOrderKeyGetsAPackageKept)
         service.admin({"set-exe-ver", "2.0.0"});
         service.admin({"set-version-text", c.published});
         if (c.forgedSignature) service.admin({"fault-forge", "sums-signature", c.forgedSignature});
+        if (!c.releases.empty()) service.admin({"set-download-releases", c.releases});
         UseDownloadSite(service.baseUrl() + "/", c.key.empty() ? Trimmed(service.admin({"download-key"})) : c.key);
         TraceViewerProcess trace;
 
@@ -142,7 +159,7 @@ TEST(DownloadEndToEnd, NeitherAnOlderReleaseNorASmallOrderKeyGetsAPackageKept)
         ASSERT_TRUE(AnswerTheGateYes(client, seen)) << "the gate did not ask";
 
         // Why nothing comes, then that the download did not happen: no save dialog between.
-        for (const char* told : {c.told, "msg = M:最新版プログラムのダウンロードを中断しました。"}) {
+        for (const std::string& told : {c.told, std::string("msg = M:最新版プログラムのダウンロードを中断しました。")}) {
             const std::string box = client.NewWindow(seen);
             ASSERT_FALSE(box.empty()) << "no box for " << told;
             seen.push_back(box);

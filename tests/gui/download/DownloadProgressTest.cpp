@@ -27,11 +27,6 @@ namespace {
 
 wxString U(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
 
-std::string PackagePath(const std::string& v)
-{
-    return "/download/client/linux/" + v + "/tolvane-standalone-client_" + v + "_" + kPackageArchitecture + ".deb";
-}
-
 /// A download site whose package arrives as the case says: `chunks` pieces of
 /// `chunkBytes` with `pauseMs` before each (chunks < 0: for ever), then, when
 /// `stallAfter` is set, nothing more while the connection stays open. The
@@ -46,7 +41,7 @@ public:
                               [this](const httplib::Request& req, httplib::Response& res) { Version(req, res); });
         ServeSignedSums(server_.routes());
         const std::string package = FakeInstaller("1.5.0");
-        server_.routes().Get(PackagePath("1.5.0"), [=](const httplib::Request&, httplib::Response& res) {
+        server_.routes().Get(InstallerRoute("1.5.0"), [=](const httplib::Request&, httplib::Response& res) {
             ++packageRequests_;
             auto sentChunks = std::make_shared<int>(0);
             res.set_chunked_content_provider(
@@ -218,7 +213,7 @@ TEST_F(DownloadProgress, CancelKeepsTheOldFileAndLeavesNothingBehind)
 
     EXPECT_FALSE(CheckVersionFromMenu(nullptr));
 
-    EXPECT_TRUE(watcher.seenMessage.Contains(U("tolvane-standalone-client_1.5.0_"))) << watcher.seenMessage;
+    EXPECT_TRUE(watcher.seenMessage.Contains(U(InstallerName("1.5.0")))) << watcher.seenMessage;
     EXPECT_TRUE(watcher.seenMessage.Contains(U(" バイト受信しました。"))) << watcher.seenMessage;
     EXPECT_FALSE(watcher.seenMessage.Contains(U("\n0 バイト"))) << watcher.seenMessage;
     EXPECT_FALSE(secondCheck);

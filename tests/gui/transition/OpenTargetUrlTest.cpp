@@ -126,8 +126,11 @@ TEST_F(OpenTargetUrl, HistoryChangesOnlyWhenSomethingOpens)
 
         const wxString dialog = GoAndCloseDialog(wxString::FromUTF8(c.url));
 
-        std::vector<std::string> expected = {"https://kept.example/"};
-        if (c.recorded) expected.insert(expected.begin(), c.url);
+        // Built front to back: GCC 14 takes an insert at begin() of a
+        // one-element vector for a write out of bounds (-Warray-bounds).
+        std::vector<std::string> expected;
+        if (c.recorded) expected.push_back(c.url);
+        expected.push_back("https://kept.example/");
         TvProgSettings stored;
         ASSERT_TRUE(ReadTvProgSettings(stored));
         EXPECT_EQ(Texts(stored.histories), expected) << c.name;

@@ -46,11 +46,25 @@ fi
 
 step "unpacking $* into a fresh root"
 root=$work/root
+# Each package is for the release it was built on, and says so.
+release=$(. /etc/os-release && echo "$VERSION_ID")
+codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 for deb; do
   dpkg-deb --field "$deb" Package Version Depends
-  # The HTTP library is loaded on first use, not linked: only the declared dependency brings it.
-  if [ "$(dpkg-deb --field "$deb" Package)" = tolvane-standalone-client ]; then
-    dpkg-deb --field "$deb" Depends | grep -q 'libcurl4 ' || fail "the client does not depend on libcurl4"
+  package=$(dpkg-deb --field "$deb" Package)
+  version=$(dpkg-deb --field "$deb" Version)
+  [ "$version" = "1.4.2+deb${release}u1" ] || fail "$package $version is not the package for Debian $release"
+  case "$(basename "$deb")" in
+    "${package}_${version}_"*.deb) ;;
+    *) fail "$deb is not named for its version $version" ;;
+  esac
+  changelog=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/share/doc/$package/changelog.gz" | zcat | sed -n 1p)
+  [ "$changelog" = "$package ($version) $codename; urgency=medium" ] ||
+    fail "the changelog does not name Debian $release: $changelog"
+  if [ "$package" = tolvane-standalone-client ]; then
+    # libcurl, which the client loads, comes once, from what a shipped program links.
+    curls=$(dpkg-deb --field "$deb" Depends | tr ',' '\n' | grep -c 'libcurl' || true)
+    [ "$curls" -eq 1 ] || fail "the client depends on libcurl $curls times"
     # Crypto++ comes with the cipher module the client loads on first use.
     dpkg-deb --field "$deb" Depends | grep -q 'libcrypto++8' || fail "the client does not depend on Crypto++"
     # GIO's proxy resolvers: without them the desktop's proxy is not followed.

@@ -132,21 +132,47 @@ TEST_F(Sites, DownloadSitePublishesVersionAndInstaller) {
 
     admin({"set-version-text", "Tolvane client 1.5.0 released"});
     EXPECT_EQ(talk->post(base + "version.txt", ""), "Tolvane client 1.5.0 released\n");
-    // The packages lie beside the version text's folder, named as Debian names them.
+    // The packages lie beside the version text's folder, named as Debian names
+    // them, one for each release ("+" as it stands or percent-encoded).
     const std::string packages = "/download/client/linux/";
-    const std::string installer = talk->get(packages + "1.5.0/tolvane-standalone-client_1.5.0_amd64.deb", &status);
+    for (const char* release : {"+deb12u1", "%2Bdeb13u1"}) {
+        SCOPED_TRACE(release);
+        const std::string installer =
+            talk->get(packages + "1.5.0/tolvane-standalone-client_1.5.0" + release + "_amd64.deb", &status);
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(installer.substr(0, 8), "!<arch>\n");
+        EXPECT_TRUE(Has(installer, "1.5.0+deb1"));
+    }
+    const std::string sums = talk->get(packages + "1.5.0/SHA256SUMS", &status);
     EXPECT_EQ(status, 200);
-    EXPECT_EQ(installer.substr(0, 8), "!<arch>\n");
-    EXPECT_TRUE(Has(installer, "1.5.0"));
+    EXPECT_EQ(sums.rfind("# Version: 1.5.0\n", 0), 0u) << sums;
+    for (const char* release : {"+deb12u1", "+deb13u1"}) {
+        for (const char* arch : {"amd64", "arm64", "armhf", "i386"}) {
+            EXPECT_TRUE(Has(sums, std::string("  tolvane-standalone-client_1.5.0") + release + "_" + arch + ".deb\n"))
+                << release << " " << arch;
+        }
+    }
 
-    for (const std::string& path : {packages + "1.4.2/tolvane-standalone-client_1.4.2_amd64.deb",
-                                   packages + "1.5.0/tolvane-standalone-client_1.4.2_amd64.deb",
+    for (const std::string& path : {packages + "1.4.2/tolvane-standalone-client_1.4.2+deb12u1_amd64.deb",
+                                   packages + "1.5.0/tolvane-standalone-client_1.4.2+deb12u1_amd64.deb",
+                                   packages + "1.5.0/tolvane-standalone-client_1.5.0_amd64.deb",
+                                   packages + "1.5.0/tolvane-standalone-client_1.5.0+deb11u1_amd64.deb",
                                    packages + "1.5.0/other.deb",
                                    base + "1.5.0/TolvaneWindowsClient_1.5.0.exe"}) {
         SCOPED_TRACE(path);
         talk->get(path, &status);
         EXPECT_EQ(status, 404);
     }
+
+    // A site that builds for one release only lists and serves that one.
+    admin({"set-download-releases", "deb13u1"});
+    const std::string only13 = talk->get(packages + "1.5.0/SHA256SUMS", &status);
+    EXPECT_TRUE(Has(only13, "1.5.0+deb13u1_amd64.deb")) << only13;
+    EXPECT_FALSE(Has(only13, "+deb12u1")) << only13;
+    talk->get(packages + "1.5.0/tolvane-standalone-client_1.5.0+deb12u1_amd64.deb", &status);
+    EXPECT_EQ(status, 404);
+    talk->get(packages + "1.5.0/tolvane-standalone-client_1.5.0+deb13u1_amd64.deb", &status);
+    EXPECT_EQ(status, 200);
 }
 
 TEST_F(Sites, ChosenStatusAndDelayApplyUnderTheirPath) {
@@ -184,6 +210,11 @@ TEST_F(Sites, AdministrativeMistakesAreRefused) {
         {"register-terminal", "nobody", "2", std::string(40, 'a'), std::string(40, 'b')},
         {"fault-status", "99"},
         {"fault-delay", "soon"},
+        {"set-download-releases", ""},
+        {"set-download-releases", "deb12u1,"},
+        {"set-download-releases", "deb12"},
+        {"set-download-releases", "deb012u1"},
+        {"set-download-releases", "bookworm"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0]);

@@ -1,7 +1,7 @@
 // The package download keeps only a package the site vouches for: its sum in
 // the list the site signed with the key the installation trusts, its control
-// data naming this package, the offered version and this architecture.
-// Everything else is refused with the user's older file kept.
+// data naming this package, the offered version built for this release and
+// this architecture. Everything else is refused with the user's older file kept.
 #include "VersionSiteFixture.h"
 
 #include "exchanges/VersionCheck.h"
@@ -25,10 +25,10 @@ const char* const kOld = "the user's old file";
 
 std::string OtherArchitecture() { return std::string(kPackageArchitecture) == "arm64" ? "amd64" : "arm64"; }
 
-PackageSpec Spec(const std::string& version)
+PackageSpec Spec(const std::string& version, const std::string& release = kSiteRelease)
 {
     PackageSpec spec;
-    spec.version = version;
+    spec.version = version + release;
     spec.architecture = kPackageArchitecture;
     return spec;
 }
@@ -79,6 +79,7 @@ TEST_F(PackageVerify, ForgedOrWrongPackagesAreRefusedAndTheOldFileStays)
     PackageSpec wrongVersion = Spec("1.4.9");
     PackageSpec wrongArchitecture = Spec("1.5.0");
     wrongArchitecture.architecture = OtherArchitecture();
+    PackageSpec otherRelease = Spec("1.5.0", "+deb13u1");
     PackageSpec otherPackage = Spec("1.5.0");
     otherPackage.package = "tolvane-something-else";
     const std::string script = "#!/bin/sh\necho installed\n";
@@ -97,11 +98,13 @@ TEST_F(PackageVerify, ForgedOrWrongPackagesAreRefusedAndTheOldFileStays)
         {"unsigned", good, good, nullptr, "署名付きのパッケージ一覧 (SHA256SUMS と SHA256SUMS.sig) を公開していない"},
         {"wrongly signed", good, good, &stranger, "設定された公開鍵 (TolvaneService.ini の DownloadSiteKey) と一致しません"},
         {"wrong version", BuildPackage(wrongVersion), BuildPackage(wrongVersion), &TestSiteKey(),
-         "tolvane-standalone-client 1.4.9 ("},
+         "tolvane-standalone-client 1.4.9+deb12u1 ("},
+        {"the offered version for another release", BuildPackage(otherRelease), BuildPackage(otherRelease),
+         &TestSiteKey(), "tolvane-standalone-client 1.5.0+deb13u1 ("},
         {"wrong architecture", BuildPackage(wrongArchitecture), BuildPackage(wrongArchitecture), &TestSiteKey(),
          ("(" + OtherArchitecture() + ")").c_str()},
         {"other package", BuildPackage(otherPackage), BuildPackage(otherPackage), &TestSiteKey(),
-         "tolvane-something-else 1.5.0"},
+         "tolvane-something-else 1.5.0+deb12u1"},
         {"a shell script, signed", script, script, &TestSiteKey(), "制御情報を読み取れない"},
         {"an empty file, signed", "", "", &TestSiteKey(), "制御情報を読み取れない"},
     };

@@ -24,13 +24,6 @@ const char* const kGateQuestion =
     "お使いのプログラムのバージョン(1.4.2)が接続先 Tolvane サーバーに対応しておりません。\n最新版をダウンロードしますか？";
 const char* const kVersionPath = "/download/client/windows//version.txt";
 
-std::string PackageName(const std::string& v)
-{
-    return std::string("tolvane-standalone-client_") + v + "_" + kPackageArchitecture + ".deb";
-}
-
-std::string InstallerPath(const std::string& v) { return "/download/client/linux/" + v + "/" + PackageName(v); }
-
 // What the closing message adds: how to install the saved package.
 std::string InstallHint(const std::string& path)
 {
@@ -165,7 +158,7 @@ TEST_F(VersionCheckTest, DownloadAsksWhereAndSavesTheInstallerUnderTheChosenName
     EXPECT_EQ(r.message, U("保存先ファイルを指定"));
     // The user's download folder (XDG), never the program's own folder.
     EXPECT_EQ(r.defaultDir, U(downloads.path()));
-    EXPECT_EQ(r.defaultFile, U(PackageName("1.6.3")));
+    EXPECT_EQ(r.defaultFile, U(InstallerName("1.6.3")));
     EXPECT_EQ(r.wildcard, U("Debian パッケージ(*.deb)|*.deb"));
     EXPECT_EQ(r.style, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     parent->Destroy();
@@ -180,7 +173,7 @@ TEST_F(VersionCheckTest, DownloadAsksWhereAndSavesTheInstallerUnderTheChosenName
 TEST_F(VersionCheckTest, ReplacingAFileHappensOnlyWhenTheInstallerArrived)
 {
     site.SetVersionText("1.5.0");
-    const std::string target = SavePath(PackageName("1.5.0"));
+    const std::string target = SavePath(InstallerName("1.5.0"));
     rec.fileDialogAnswer = U(target);
 
     struct Case {
@@ -203,7 +196,7 @@ TEST_F(VersionCheckTest, ReplacingAFileHappensOnlyWhenTheInstallerArrived)
 
         EXPECT_EQ(ReadFile(target), c.ok ? FakeInstaller("1.5.0") : "the user's old file");
         // Nothing half-received is left beside it.
-        EXPECT_EQ(SavedFiles(), std::vector<std::string>{PackageName("1.5.0")});
+        EXPECT_EQ(SavedFiles(), std::vector<std::string>{InstallerName("1.5.0")});
         if (c.shown) {
             ASSERT_EQ(rec.messages.size(), 1u);
             EXPECT_EQ(rec.messages[0].text, U(c.shown));

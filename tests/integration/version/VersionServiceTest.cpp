@@ -37,11 +37,11 @@ TEST_F(VersionTestBase, AgainstTheServiceDownloadSite)
         update.fileDialogAnswer = wxString::FromUTF8(target.c_str());
         EXPECT_TRUE(CheckVersionFromMenu(nullptr));
         ASSERT_EQ(update.fileDialogs.size(), 1u);
-        EXPECT_EQ(update.fileDialogs[0].defaultFile,
-                  wxString::FromUTF8((std::string("tolvane-standalone-client_1.5.0_") + kPackageArchitecture + ".deb").c_str()));
+        EXPECT_EQ(update.fileDialogs[0].defaultFile, wxString::FromUTF8(InstallerName("1.5.0").c_str()));
         const std::string installer = ReadFile(target);
         EXPECT_EQ(installer.compare(0, 8, "!<arch>\n"), 0);
-        EXPECT_NE(installer.find("1.5.0"), std::string::npos);
+        // Of the two releases the service publishes, this client's.
+        EXPECT_NE(installer.find(std::string("1.5.0") + kSiteRelease), std::string::npos);
         EXPECT_GT(installer.size(), 64u * 1024u);
     }
 }

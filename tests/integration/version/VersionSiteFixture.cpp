@@ -12,29 +12,78 @@
 namespace Tolvane {
 namespace Testing {
 
-std::string FakeInstaller(const std::string& version)
+const std::vector<std::string>& SiteReleases()
+{
+    static const std::vector<std::string> releases = {"+deb12u1", "+deb13u1"};
+    return releases;
+}
+
+std::string DebianOsRelease(const std::string& number)
+{
+    const std::string name = number == "12" ? "bookworm" : "trixie";
+    return "PRETTY_NAME=\"Debian GNU/Linux " + number + " (" + name + ")\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"" +
+           number + "\"\nVERSION=\"" + number + " (" + name + ")\"\nVERSION_CODENAME=" + name +
+           "\nID=debian\nHOME_URL=\"https://www.debian.org/\"\n";
+}
+
+namespace {
+
+std::string WrittenFile(const TempDir& dir, const std::string& text)
+{
+    const std::string path = dir.file("os-release");
+    WriteFile(path, text);
+    return path;
+}
+
+}  // namespace
+
+ScopedOsRelease::ScopedOsRelease(const std::string& text) : env_("TOLVANE_OS_RELEASE", WrittenFile(dir_, text).c_str())
+{
+}
+
+std::string FakeInstaller(const std::string& version, const std::string& release)
 {
     PackageSpec spec;
-    spec.version = version;
+    spec.version = version + release;
     spec.architecture = kPackageArchitecture;
     // Under 24 pieces of 16 KB, over 20: the slow-download test needs both.
     spec.payloadBytes = 360 * 1024;
     return BuildPackage(spec);
 }
 
-std::string InstallerName(const std::string& version)
+std::string InstallerName(const std::string& version, const std::string& release)
 {
-    return std::string("tolvane-standalone-client_") + version + "_" + kPackageArchitecture + ".deb";
+    return std::string("tolvane-standalone-client_") + version + release + "_" + kPackageArchitecture + ".deb";
+}
+
+std::string InstallerPath(const std::string& version, const std::string& release)
+{
+    return "/download/client/linux/" + version + "/" + InstallerName(version, release);
+}
+
+std::string InstallerRoute(const std::string& version, const std::string& release)
+{
+    std::string route;
+    for (char c : InstallerPath(version, release)) {
+        if (c == '.' || c == '+') route += '\\';
+        route += c;
+    }
+    return route;
 }
 
 std::string ListedVersionLine(const std::string& version) { return "# Version: " + version + "\n"; }
 
+std::string SiteSums(const std::string& version, const std::vector<std::string>& releases)
+{
+    std::string sums = ListedVersionLine(version);
+    for (const std::string& release : releases)
+        sums += SumsLine(FakeInstaller(version, release), InstallerName(version, release));
+    return sums;
+}
+
 void ServeSignedSums(httplib::Server& server)
 {
-    auto sums = [](const httplib::Request& req) {
-        const std::string version = req.matches[1];
-        return ListedVersionLine(version) + SumsLine(FakeInstaller(version), InstallerName(version));
-    };
+    auto sums = [](const httplib::Request& req) { return SiteSums(req.matches[1]); };
     server.Get(R"(/download/client/linux/([0-9.]+)/SHA256SUMS)",
                [sums](const httplib::Request& req, httplib::Response& res) {
                    res.set_content(sums(req), "text/plain");
@@ -64,23 +113,24 @@ void DownloadSite::Route()
     };
     server_->routes().Get("/download/client/windows//version.txt", version);
     server_->routes().Post("/download/client/windows//version.txt", version);
-    server_->routes().Get(R"(/download/client/linux/([0-9.]+)/tolvane-standalone-client_([0-9.]+)_[a-z0-9]+\.deb)",
-                          [this](const httplib::Request& req, httplib::Response& res) {
-                              std::lock_guard<std::mutex> lock(mutex_);
-                              requests_.push_back(req.method + " " + req.path);
-                              res.status = installerStatus_;
-                              if (!packageRedirect_.empty() && !req.has_param("moved")) {
-                                  res.set_redirect(packageRedirect_);
-                              } else if (installerStatus_ == 200 && req.matches[1] == req.matches[2]) {
-                                  res.set_content(package_ ? *package_ : FakeInstaller(req.matches[1]),
-                                                  "application/octet-stream");
-                              } else {
-                                  res.set_content("<html>no installer here</html>", "text/html");
-                              }
-                          });
-    auto sums = [this](const std::string& version) {
-        return sums_ ? *sums_ : ListedVersionLine(version) + SumsLine(FakeInstaller(version), InstallerName(version));
-    };
+    server_->routes().Get(
+        R"(/download/client/linux/([0-9.]+)/tolvane-standalone-client_([0-9.]+)(\+deb[0-9]+u[0-9]+)_[a-z0-9]+\.deb)",
+        [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests_.push_back(req.method + " " + req.path);
+            res.status = installerStatus_;
+            const std::string release = req.matches[3];
+            if (!packageRedirect_.empty() && !req.has_param("moved")) {
+                res.set_redirect(packageRedirect_);
+            } else if (installerStatus_ == 200 && req.matches[1] == req.matches[2] &&
+                       std::find(releases_.begin(), releases_.end(), release) != releases_.end()) {
+                res.set_content(package_ ? *package_ : FakeInstaller(req.matches[1], release),
+                                "application/octet-stream");
+            } else {
+                res.set_content("<html>no installer here</html>", "text/html");
+            }
+        });
+    auto sums = [this](const std::string& version) { return sums_ ? *sums_ : SiteSums(version, releases_); };
     // The list of sums and its signature, both gone when the list is not published.
     auto list = [this, sums](bool signature) {
         return [this, sums, signature](const httplib::Request& req, httplib::Response& res) {
@@ -108,6 +158,7 @@ void DownloadSite::SetVersionText(const std::string& body, int status)
 void DownloadSite::SetInstallerStatus(int status) { Assign(installerStatus_, status); }
 void DownloadSite::SetPackage(const std::string& bytes) { Assign(package_, std::optional<std::string>(bytes)); }
 void DownloadSite::SetSums(const std::string& sums) { Assign(sums_, std::optional<std::string>(sums)); }
+void DownloadSite::SetReleases(const std::vector<std::string>& releases) { Assign(releases_, releases); }
 void DownloadSite::SetSigner(const SigningKey& key) { Assign(signer_, &key); }
 void DownloadSite::SetSumsPublished(bool published) { Assign(published_, published); }
 void DownloadSite::SetPackageRedirect(const std::string& url) { Assign(packageRedirect_, url); }

@@ -18,13 +18,37 @@
 namespace Tolvane {
 namespace Testing {
 
-/// The package the site serves for a version: a real Debian package of this
-/// client for this architecture, larger than one transfer buffer.
-std::string FakeInstaller(const std::string& version);
+/// The release the clients of the test sites run on (VersionTestBase points
+/// the client's os-release at a Debian 12 file), as a package's version names it.
+constexpr const char* kSiteRelease = "+deb12u1";
+/// The releases the test sites publish a package of each version for.
+const std::vector<std::string>& SiteReleases();
+
+/// The os-release file of Debian 12 or 13 (`number`), as Debian writes it.
+std::string DebianOsRelease(const std::string& number);
+/// Points the client at an os-release file holding `text` while it lives.
+class ScopedOsRelease {
+public:
+    explicit ScopedOsRelease(const std::string& text);
+
+private:
+    TempDir dir_;
+    ScopedEnv env_;
+};
+
+/// The package the site serves for a version and release: a real Debian
+/// package of this client for this architecture, larger than one transfer buffer.
+std::string FakeInstaller(const std::string& version, const std::string& release = kSiteRelease);
 /// Its file name.
-std::string InstallerName(const std::string& version);
+std::string InstallerName(const std::string& version, const std::string& release = kSiteRelease);
+/// The path the site receives its request at.
+std::string InstallerPath(const std::string& version, const std::string& release = kSiteRelease);
+/// The same as a route of HttpTestServer (whose paths are regular expressions).
+std::string InstallerRoute(const std::string& version, const std::string& release = kSiteRelease);
 /// The line of a list of sums that names the version the list is of.
 std::string ListedVersionLine(const std::string& version);
+/// The list of sums of a version's FakeInstaller for each of `releases`.
+std::string SiteSums(const std::string& version, const std::vector<std::string>& releases = SiteReleases());
 /// Routes for the signed list of sums of every version's FakeInstaller
 /// (SHA256SUMS and SHA256SUMS.sig, signed with TestSiteKey()).
 void ServeSignedSums(httplib::Server& server);
@@ -43,6 +67,8 @@ public:
     /// The list of sums in place of the one of the served versions' packages
     /// (as it stands: without ListedVersionLine, a list of no version).
     void SetSums(const std::string& sums);
+    /// The releases the site publishes packages for (SiteReleases() until set).
+    void SetReleases(const std::vector<std::string>& releases);
     /// The key the list is signed with (TestSiteKey() until set).
     void SetSigner(const SigningKey& key);
     /// Whether the list and its signature are there at all (404 when not).
@@ -76,6 +102,7 @@ private:
     int installerStatus_ = 200;
     std::optional<std::string> package_;
     std::optional<std::string> sums_;
+    std::vector<std::string> releases_ = SiteReleases();
     const SigningKey* signer_ = &TestSiteKey();
     bool published_ = true;
     std::string packageRedirect_;
@@ -87,8 +114,8 @@ private:
 /// (TolvaneService.ini; an empty key leaves it out).
 void UseDownloadSite(const std::string& base, const std::string& key = TestSiteKey().PublicBase64());
 
-/// Common set-up: temporary APPDATA, recorded seams, no proxies from the
-/// environment or the settings, a folder to save installers in.
+/// Common set-up: temporary APPDATA, a Debian 12 os-release, recorded seams,
+/// no proxies from the environment or the settings, a folder to save installers in.
 class VersionTestBase : public ::testing::Test {
 protected:
     VersionTestBase();
@@ -102,6 +129,7 @@ protected:
     std::vector<std::string> SavedFiles() const;
 
     ScopedAppData app;
+    ScopedOsRelease osRelease{DebianOsRelease("12")};
     ScopedNoEnvironmentProxy noProxy;
     SeamRecorder rec;
     TempDir saveDir;
