@@ -286,8 +286,16 @@ bool PrepareServiceScreen(wxWindow* parent, const wxString& pageUrl, const wxStr
     const wxString answer = ReqSve(address, body, false);
     if (answer.empty()) return false;
     try {
-        return ParseJsonAndSendErrorMessage(parent, answer, json, messageId, message, false) &&
-               notice.Succeed();
+        if (!ParseJsonAndSendErrorMessage(parent, answer, json, messageId, message, false)) return false;
+        // A refusal comes as a reply of the exchange rather than as a page: its
+        // text is the service's, not a screen without parameters.
+        const wxString r = ServiceReplyField(json, L"r");
+        if (!r.empty() && r != wxT("S")) {
+            TV_TRACE("screen refused: r = %s", r);
+            message = ServiceRefusalText(json);
+            return false;
+        }
+        return notice.Succeed();
     } catch (const std::exception& e) {
         // A reply that is no object carries no screen; the user is told, not left waiting.
         TV_TRACE("Error: %s", e.what());
