@@ -89,7 +89,7 @@ bool FetchTargetPage(const wxString& url, std::string& body, wxString& redirecte
     SetProxySettings(session.curl, url);
     const CURLcode res = MyCurlEasyPerformForRetry(session.curl);
     TV_TRACE("res = %d", static_cast<int>(res));
-    if (!CheckCurlResCodeAndShowMessage(res)) return false;
+    if (!CheckCollectedTransferAndShowMessage(res, kPageTooLargeMessage)) return false;
 
     long responseCode = 0;
     long redirectCount = 0;
@@ -156,7 +156,7 @@ TransitionResult ReadServicePage(wxWindow* parent, const std::string& body, pico
 TransitionResult EvaluateHandOver(wxWindow* parent, const HandOverAnswer& answer, picojson::value& json,
                                   wxString& messageId, wxString& message, int& pageKind)
 {
-    if (!CheckCurlResCodeAndShowMessage(answer.res)) return TransitionFailed;
+    if (!CheckCollectedTransferAndShowMessage(answer.res, kPageTooLargeMessage)) return TransitionFailed;
     if (!CheckHttpCodeAndShowMessage(answer.responseCode)) return TransitionFailed;
     if (!IsLogonProcPage(answer.page)) {
         TV_TRACE("the hand-over was not answered by the logon page");
