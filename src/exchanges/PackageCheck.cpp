@@ -31,9 +31,12 @@ std::string Lower(std::string text)
 }
 
 // The one value `read` takes from the lines of a list of sums (line ends
-// CR LF or LF); false when the list is too long or not exactly one line gives one.
-bool FindOnceInSums(const std::string& sums, const std::function<bool(const std::string&)>& read)
+// CR LF or LF); false when the list is too long or not exactly one line gives
+// one. `taken` (when given) receives how many did.
+bool FindOnceInSums(const std::string& sums, const std::function<bool(const std::string&)>& read,
+                    int* taken = nullptr)
 {
+    if (taken) *taken = 0;
     if (sums.size() > kMaxPackageSumsBytes) return false;
     std::istringstream lines(sums);
     std::string line;
@@ -42,12 +45,13 @@ bool FindOnceInSums(const std::string& sums, const std::function<bool(const std:
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (read(line)) ++found;
     }
+    if (taken) *taken = found;
     return found == 1;
 }
 
 }  // namespace
 
-bool FindPackageSum(const std::string& sums, const std::string& fileName, std::string& sum)
+bool FindPackageSum(const std::string& sums, const std::string& fileName, std::string& sum, int* lines)
 {
     return FindOnceInSums(sums, [&](const std::string& line) {
         if (line.size() < 66 || !IsHexSum(line.substr(0, 64)) || line[64] != ' ') return false;
@@ -56,7 +60,7 @@ bool FindPackageSum(const std::string& sums, const std::string& fileName, std::s
         if (line.compare(66, std::string::npos, fileName) != 0) return false;
         sum = Lower(line.substr(0, 64));
         return true;
-    });
+    }, lines);
 }
 
 bool FindListedVersion(const std::string& sums, std::string& version)
