@@ -290,7 +290,7 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
         if (Param(req, "toid") != "w.WReissuePwd" || Param(req, "st") != "F") {
             throw BadRequest("unknown page");
         }
-        res.set_content(HtmlPage("Tolvane", "<h1>Tolvane</h1>\n<p>パスワードを再設定しました。</p>"), kHtml);
+        res.set_content(HtmlPage("Tolvane", "<h1>Tolvane</h1>\n<p>パスワードを再発行しました。</p>"), kHtml);
     });
     server.Get("/tolvane/outbox", [&ctx](const httplib::Request&, httplib::Response& res) {
         std::string body = "<h1>Outbox</h1>\n";

@@ -134,9 +134,9 @@ inline const char* const kRequestInvalid =
 inline const char* const kCannotProceed = "処理を続行できません。";
 inline const char* const kSameAsOld = "新パスワードには旧パスワードと同じ値は指定できません。";
 inline const char* const kReissueMailSent =
-    "パスワード再設定のご案内を登録メールアドレスに送信しました。<br />メールに記載のアドレスから再設定を行ってください。";
+    "パスワード再発行のご案内を登録メールアドレスに送信しました。<br />メールに記載のアドレスから再発行を行ってください。";
 inline const char* const kReissueInvalid =
-    "このパスワード再設定のご案内は無効か、有効期限が切れています。";
+    "このパスワード再発行のご案内は無効か、有効期限が切れています。";
 inline const char* const kNumberInvalid = "初期設定番号が正しくないか、有効期限が切れています。";
 }  // namespace Msg
 

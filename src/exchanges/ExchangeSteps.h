@@ -32,7 +32,7 @@ extern const wchar_t* const kExchangeFailedMessage;
 extern const wchar_t* const kRefusedWithoutTextMessage;
 /// How every "may have taken effect" message begins: no readable answer came
 /// back to a request that reached the service.
-#define TV_NO_ANSWER_LEAD L"M:認証サービスからの応答を確認できませんでした。"
+#define TV_NO_ANSWER_LEAD L"M:接続先 Tolvane サーバーからの応答を確認できませんでした。"
 
 /// Keeps a failed exchange from ending unseen. Made where the exchange starts,
 /// it notes the message boxes shown so far; when it goes out of scope without

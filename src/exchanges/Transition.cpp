@@ -24,7 +24,7 @@
 namespace Tolvane {
 
 const wchar_t* const kTransitionFailedMessage =
-    L"M:接続先から認証サービスのページを正しく受け取れませんでした。";
+    L"M:接続先から認証システムのページを正しく受け取れませんでした。";
 
 namespace {
 
