@@ -262,12 +262,14 @@ namespace {
 // that would otherwise end the program and take the address away with it.
 bool g_browserStartFailed = false;
 
-// Nothing opened the address: it is shown, so the user can open it by hand.
+// Nothing opened the address: it is shown whole, where it can be copied, so
+// the user can open it by hand.
 void ShowNoBrowserMessage(const wxString& url)
 {
     g_browserStartFailed = true;
-    ShowTolvaneMessage(
-        wxString::Format(wxT("ブラウザを起動できませんでした。\n次のアドレスをブラウザで開いて下さい。\n\n%s"), url));
+    TV_TRACE("no browser: the address is shown");
+    Seams::AddressBox(wxT("ブラウザを起動できませんでした。\n次のアドレスをブラウザで開いて下さい。"), url,
+                      wxT("メッセージ"), wxOK | wxICON_EXCLAMATION | wxCENTRE, nullptr);
 }
 
 }  // namespace
