@@ -64,6 +64,8 @@ inline const char* const kFaultTourl = "fault_tourl";  // the change screen's "t
 inline const char* const kFaultSvh = "fault_svh";      // the procedure pages' "url/svh", as it stands
 inline const char* const kProxyScript = "proxy_script";  // served at /proxy.pac when set
 inline const char* const kFaultSumsSignature = "fault_sums_signature";  // Base64 of the served SHA256SUMS.sig
+inline const char* const kFaultRefuse = "fault_refuse";      // a toid every post of which is refused
+inline const char* const kFaultOversize = "fault_oversize";  // bytes every endpoint answer is padded to
 }  // namespace Setting
 
 /// One exchange posted to the endpoint; the session id is the one in the posted path.
@@ -138,6 +140,7 @@ inline const char* const kReissueMailSent =
 inline const char* const kReissueInvalid =
     "このパスワード再発行のご案内は無効か、有効期限が切れています。";
 inline const char* const kNumberInvalid = "初期設定番号が正しくないか、有効期限が切れています。";
+inline const char* const kNotAccepted = "この操作は現在受け付けていません。";
 }  // namespace Msg
 
 /// Lifetimes (seconds).
