@@ -356,8 +356,8 @@ bool CheckPackageKeyAndShowMessage()
     if (IsPackageSigningKey(std::string(key.utf8_str()))) return true;
     TV_TRACE("  no usable download site key");
     return ShowRefusal(
-        "ダウンロードサイトの公開鍵が設定されていないか、正しくないため、最新版をダウンロードできません"
-        "（ダウンロードしたパッケージを確かめられません）。\n"
+        "ダウンロードサイトの公開鍵が設定されていないか正しくなく、ダウンロードしたパッケージを確かめられない"
+        "ため、最新版をダウンロードできません。\n"
         "TolvaneService.ini の DownloadSiteKey に、ダウンロードサイトの公開鍵を設定してください。");
 }
 

@@ -125,7 +125,7 @@ TEST(DownloadEndToEnd, NeitherAnOlderReleaseNorASmallOrderKeyGetsAPackageKept)
         {"an older release", "1.4.1", "", nullptr,
          "msg = ダウンロードサイトで公開されているバージョン (1.4.1) は、お使いのバージョン (1.4.2) より新しくない"},
         {"the identity as the key", "1.5.0", identityKey, constantSignature,
-         "msg = ダウンロードサイトの公開鍵が設定されていないか、正しくない"},
+         "msg = ダウンロードサイトの公開鍵が設定されていないか正しくなく、ダウンロードしたパッケージを確かめられないため、最新版をダウンロードできません。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

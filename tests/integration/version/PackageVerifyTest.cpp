@@ -254,7 +254,7 @@ TEST_F(PackageVerify, WithoutAUsableKeyNothingIsOffered)
         EXPECT_FALSE(DownloadOverOldFile(shown));
 
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_NE(shown[0].find("ため、最新版をダウンロードできません"), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find("ため、最新版をダウンロードできません。\n"), std::string::npos) << shown[0];
         EXPECT_NE(shown[0].find("DownloadSiteKey"), std::string::npos) << shown[0];
         EXPECT_TRUE(rec.fileDialogs.empty());
         EXPECT_TRUE(site.Requests().empty());
