@@ -77,7 +77,8 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
         {"set-download-releases", {1, 1}},
         {"set-password-policy", {1, 1}}, {"download-key", {0, 0}},
         {"fault-status", {1, 2}},    {"fault-delay", {1, 2}},       {"fault-clear", {0, 0}},
-        {"fault-forge", {2, 2}},     {"set-proxy-script", {1, 1}}};
+        {"fault-forge", {2, 2}},     {"set-proxy-script", {1, 1}}, {"fault-refuse", {1, 1}},
+        {"fault-oversize", {1, 1}}};
     const auto it = arity.find(args[0]);
     if (it == arity.end() || args.size() - 1 < it->second.first ||
         args.size() - 1 > it->second.second) {
@@ -179,6 +180,14 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
             err << "field must be tourl, svh or sums-signature\n";
             return 1;
         }
+    } else if (cmd == "fault-refuse") {
+        ctx.store.setSetting(Setting::kFaultRefuse, args[1]);
+    } else if (cmd == "fault-oversize") {
+        if (!IsNumber(args[1]) || args[1].size() > 9) {
+            err << "the size must be a number of bytes below 1000000000\n";
+            return 1;
+        }
+        ctx.store.setSetting(Setting::kFaultOversize, args[1]);
     } else if (cmd == "set-proxy-script") {
         // "-" reads the script from standard input; an empty script takes it away.
         std::string script;
@@ -204,7 +213,8 @@ int RunAdmin(Context& ctx, const std::vector<std::string>& args, std::ostream& o
     } else if (cmd == "fault-clear") {
         for (const char* name : {Setting::kFaultStatus, Setting::kFaultStatusPath,
                                  Setting::kFaultDelay, Setting::kFaultDelayPath,
-                                 Setting::kFaultTourl, Setting::kFaultSvh, Setting::kFaultSumsSignature}) {
+                                 Setting::kFaultTourl, Setting::kFaultSvh, Setting::kFaultSumsSignature,
+                                 Setting::kFaultRefuse, Setting::kFaultOversize}) {
             ctx.store.removeSetting(name);
         }
     }

@@ -120,7 +120,7 @@ std::string ReissueRequest(Context& ctx, const ExchangeRequest& rq) {
     ctx.store.setRequestKeyState(link.reqkey, kIssued, logon.userId);
     std::string sealed, mail;
     ctx.store.findUser(logon.userId, sealed, mail);
-    ctx.store.addMail(mail.empty() ? logon.userId : mail, "Tolvane パスワード再設定のご案内",
+    ctx.store.addMail(mail.empty() ? logon.userId : mail, "Tolvane パスワード再発行のご案内",
                       logon.userId + " 様\n\n次のアドレスを Tolvane クライアントで開き、"
                       "新しいパスワードを設定してください。\n\n" + ctx.baseAddress(rq.http) +
                       "/tolvane/svh?toid=w.WReissuePwd&st=C&p=" + link.reqkey +

@@ -173,10 +173,18 @@ void Endpoint(Context& ctx, const ExchangeTable& table, const httplib::Request& 
     const std::string toid = rq.field("toid");
     const auto it = table.find(toid);
     if (it == table.end()) throw BadRequest("unknown toid");
+    if (toid == ctx.store.setting(Setting::kFaultRefuse, "")) {
+        res.set_content(Refusal(Msg::kNotAccepted), kJson);
+        return;
+    }
     // The checks and the writes of one exchange stand or fall together: a service killed
     // between spending a number and registering its PC, or between two writes of a password
     // step, must not leave the one done without the other.
-    res.set_content(ctx.store.transaction([&] { return it->second(ctx, rq); }), kJson);
+    std::string answer = ctx.store.transaction([&] { return it->second(ctx, rq); });
+    // White space after the object: still the same JSON, only longer.
+    const long oversize = std::atol(ctx.store.setting(Setting::kFaultOversize, "0").c_str());
+    if (oversize > 0 && answer.size() < static_cast<size_t>(oversize)) answer.resize(oversize, ' ');
+    res.set_content(answer, kJson);
 }
 
 // The version number in the published text: the first run of three
@@ -290,7 +298,7 @@ void AddRoutes(httplib::Server& server, Context& ctx) {
         if (Param(req, "toid") != "w.WReissuePwd" || Param(req, "st") != "F") {
             throw BadRequest("unknown page");
         }
-        res.set_content(HtmlPage("Tolvane", "<h1>Tolvane</h1>\n<p>パスワードを再設定しました。</p>"), kHtml);
+        res.set_content(HtmlPage("Tolvane", "<h1>Tolvane</h1>\n<p>パスワードを再発行しました。</p>"), kHtml);
     });
     server.Get("/tolvane/outbox", [&ctx](const httplib::Request&, httplib::Response& res) {
         std::string body = "<h1>Outbox</h1>\n";

@@ -65,6 +65,8 @@ inline const char* const kFaultTourl = "fault_tourl";  // the change screen's "t
 inline const char* const kFaultSvh = "fault_svh";      // the procedure pages' "url/svh", as it stands
 inline const char* const kProxyScript = "proxy_script";  // served at /proxy.pac when set
 inline const char* const kFaultSumsSignature = "fault_sums_signature";  // Base64 of the served SHA256SUMS.sig
+inline const char* const kFaultRefuse = "fault_refuse";      // a toid every post of which is refused
+inline const char* const kFaultOversize = "fault_oversize";  // bytes every endpoint answer is padded to
 }  // namespace Setting
 
 /// One exchange posted to the endpoint; the session id is the one in the posted path.
@@ -135,10 +137,11 @@ inline const char* const kRequestInvalid =
 inline const char* const kCannotProceed = "処理を続行できません。";
 inline const char* const kSameAsOld = "新パスワードには旧パスワードと同じ値は指定できません。";
 inline const char* const kReissueMailSent =
-    "パスワード再設定のご案内を登録メールアドレスに送信しました。<br />メールに記載のアドレスから再設定を行ってください。";
+    "パスワード再発行のご案内を登録メールアドレスに送信しました。<br />メールに記載のアドレスから再発行を行ってください。";
 inline const char* const kReissueInvalid =
-    "このパスワード再設定のご案内は無効か、有効期限が切れています。";
+    "このパスワード再発行のご案内は無効か、有効期限が切れています。";
 inline const char* const kNumberInvalid = "初期設定番号が正しくないか、有効期限が切れています。";
+inline const char* const kNotAccepted = "この操作は現在受け付けていません。";
 }  // namespace Msg
 
 /// Lifetimes (seconds).

@@ -75,3 +75,15 @@ int main(int argc, char** argv)
     Tolvane::g_startAddress = request.address;
     return wxEntry(argc, argv);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build only. The client ends through exit() while the
+// libraries still hold what they set up for the life of the process, and the
+// leak check's suppressions name those libraries' functions: the stacks it
+// records must reach them through libraries built without frame pointers,
+// which the quick unwinder stops at.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+#endif

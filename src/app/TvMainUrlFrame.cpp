@@ -50,6 +50,9 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
     ZoomWindowByPPI(m_btnMenu, true);
     ZoomWindowByPPI(m_btnFavorite, true);
     ZoomWindowByPPI(this, false);
+    // Scaling keeps the corner where centring at the design size put it; the
+    // window belongs in the middle of the screen at its scaled size too.
+    if (IsTextScaled()) Centre(wxBOTH);
 
     SetIcon(LoadAppIcon());
 

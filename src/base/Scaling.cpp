@@ -83,6 +83,18 @@ void FitToContentNow(wxTopLevelWindow* window)
     window->Layout();
 }
 
+// GTK follows the Tab order wx gives a window only from wx's first idle time
+// after the window was built; until then GTK goes by the controls' places,
+// and keys pressed at once (a screen reader's user, a fast typist, a busy
+// machine) reached other controls: a login button instead of a link. The
+// idle work of the window and of every window in it, done now.
+void TakeTabOrderNow(wxWindow* window)
+{
+    window->OnInternalIdle();
+    for (wxWindow* child : window->GetChildren())
+        if (!child->IsTopLevel()) TakeTabOrderNow(child);
+}
+
 }  // namespace
 
 wxRect FitInsideArea(const wxRect& window, const wxRect& area)
@@ -129,6 +141,7 @@ void KeepContentWhole(wxTopLevelWindow* window)
         if (!event.IsShown() || *fitted) return;
         *fitted = true;
         FitToContentNow(window);
+        TakeTabOrderNow(window);
     });
     // wxGTK keeps a minimum as an outer size, converted with the decorations
     // it knew when it was set; those are learnt only once the window is on

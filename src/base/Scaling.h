@@ -40,7 +40,8 @@ bool IsTextScaled();
 /// on. Then, with the controls as construction and preparation left them
 /// (measured again where text is scaled), what the content needs becomes the
 /// minimum client size, and a smaller client area grows to it around its
-/// centre, staying inside the work area. Call it from the layout's
+/// centre, staying inside the work area; and the Tab order is the window's
+/// from the first key on. Call it from the layout's
 /// constructor, before anything else reacts to the showing: handlers bound
 /// later run first, so theirs change the controls before the fit.
 void KeepContentWhole(wxTopLevelWindow* window);

@@ -107,7 +107,7 @@ void TvInitialSetting1Dialog::m_btnNextOnButtonClick(wxCommandEvent&)
         return;
     }
     is1dp.number = number;
-    EndModal(kInitialSettingDone);
+    next_.EndInto(this);
 }
 
 void TvInitialSetting1Dialog::m_btnCloseOnButtonClick(wxCommandEvent&)

@@ -2,6 +2,7 @@
 // notification mail, typed into three boxes of three characters.
 #pragma once
 
+#include "dialogs/NextPage.h"
 #include "dialogs/TvInitialSettingPageDef.h"
 #include "dialogs/TvLoginDialog.h"
 
@@ -57,6 +58,8 @@ public:
     /// puts the focus in the first box. Always true.
     bool PrepareDialog(const TvLoginDialogParam& ldp);
     const TvInitialSetting1DialogParam& GetParam() const { return is1dp; }
+    /// What shows the next page once the number is accepted (NextPage).
+    void SetNextPage(std::function<void()> show) { next_.Set(std::move(show)); }
 
 protected:
     void m_bbJPOnButtonClick(wxCommandEvent& event) override;
@@ -76,6 +79,7 @@ private:
 
     TvInitialSetting1DialogParam is1dp;
     bool exchangeRunning_ = false;
+    NextPage next_;
 };
 
 }  // namespace Tolvane

@@ -88,7 +88,7 @@ void TvInitialSetting2Dialog::m_btnRegisterOnButtonClick(wxCommandEvent&)
     }
     is2dp.userId = userId;
     is2dp.password = password;
-    EndModal(kInitialSettingDone);
+    next_.EndInto(this);
 }
 
 void TvInitialSetting2Dialog::m_btnCloseOnButtonClick(wxCommandEvent&)

@@ -54,6 +54,8 @@ public:
     /// Takes the first page's parameters and the number request's reply. Always true.
     bool PrepareDialog(const TvInitialSetting1DialogParam& is1dp, const picojson::value& json);
     const TvInitialSetting2DialogParam& GetParam() const { return is2dp; }
+    /// What shows the next page once the PC is registered (NextPage).
+    void SetNextPage(std::function<void()> show) { next_.Set(std::move(show)); }
 
 protected:
     void m_bbJPOnButtonClick(wxCommandEvent& event) override;
@@ -71,6 +73,7 @@ private:
 
     TvInitialSetting2DialogParam is2dp;
     bool exchangeRunning_ = false;
+    NextPage next_;
 };
 
 }  // namespace Tolvane

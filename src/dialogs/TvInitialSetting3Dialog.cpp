@@ -80,21 +80,36 @@ void RunInitialSettingWizard(wxWindow* parent, const TvLoginDialogParam& ldp)
 {
     TV_TRACE("redirectedUrl = %s", ldp.redirectedUrl);
     // Declared in page order, so the pages are destroyed in reverse order.
+    // Each page is made and shown by the one before it as that one ends
+    // (NextPage), then run modally here.
     PagePtr<TvInitialSetting1Dialog> page1(new TvInitialSetting1Dialog(parent));
+    PagePtr<TvInitialSetting2Dialog> page2;
+    PagePtr<TvInitialSetting3Dialog> page3;
+    page1->SetNextPage([&] {
+        const picojson::value& reply = page1->GetParam().json;
+        if (!reply.is<picojson::object>()) {
+            TV_TRACE("Error: the number request left no object.");
+            return;
+        }
+        page2.reset(new TvInitialSetting2Dialog(parent));
+        if (page2->PrepareDialog(page1->GetParam(), reply))
+            page2->Show();
+        else
+            page2.reset();
+    });
     if (!page1->PrepareDialog(ldp)) return;
-    if (page1->ShowModal() != kInitialSettingDone) return;
-    const picojson::value reply = page1->GetParam().json;
-    if (!reply.is<picojson::object>()) {
-        TV_TRACE("Error: the number request left no object.");
-        return;
-    }
+    if (page1->ShowModal() != kInitialSettingDone || !page2) return;
 
-    PagePtr<TvInitialSetting2Dialog> page2(new TvInitialSetting2Dialog(parent));
-    if (!page2->PrepareDialog(page1->GetParam(), reply)) return;
-    if (page2->ShowModal() != kInitialSettingDone) return;
+    page2->SetNextPage([&] {
+        page3.reset(new TvInitialSetting3Dialog(parent));
+        if (page3->PrepareDialog(page2->GetParam()))
+            page3->Show();
+        else
+            page3.reset();
+    });
+    if (page2->ShowModal() != kInitialSettingDone || !page3) return;
 
-    PagePtr<TvInitialSetting3Dialog> page3(new TvInitialSetting3Dialog(parent));
-    if (page3->PrepareDialog(page2->GetParam())) page3->ShowModal();
+    page3->ShowModal();
     TV_TRACE("wizard ended, code = %d", page3->GetReturnCode());
 }
 

@@ -7,7 +7,9 @@ void AddLabelledField(wxWindow* parent, wxSizer* sizer, const wxString& label, l
 {
     st = new wxStaticText(parent, wxID_ANY, label);
     st->Wrap(-1);
-    sizer->Add(st, 0, labelBorder > 0 ? wxALL : 0, labelBorder);
+    // Above and below only: a border at its side would move the label off
+    // the left edge that the other labels and the fields keep.
+    sizer->Add(st, 0, labelBorder > 0 ? wxTOP | wxBOTTOM : 0, labelBorder);
     txt = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, fieldStyle);
     sizer->Add(txt, 0, wxEXPAND | wxBOTTOM, 5);
 }

@@ -9,7 +9,7 @@
 
 namespace Tolvane {
 
-/// Adds a label (no wrapping, border `labelBorder` on all sides) and below it
+/// Adds a label (no wrapping, border `labelBorder` above and below) and below it
 /// a text field expanded to full width with a bottom border of 5.
 void AddLabelledField(wxWindow* parent, wxSizer* sizer, const wxString& label, long fieldStyle,
                       wxStaticText*& st, wxTextCtrl*& txt, int labelBorder = 0);

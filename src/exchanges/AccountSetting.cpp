@@ -44,7 +44,7 @@ bool FetchSignOnPage(const wxString& address, std::string& body)
     SetProxySettings(session.curl, address);
     const CURLcode res = MyCurlEasyPerformForRetry(session.curl);
     TV_TRACE("res = %d", static_cast<int>(res));
-    if (!CheckCurlResCodeAndShowMessage(res)) return false;
+    if (!CheckCollectedTransferAndShowMessage(res, kPageTooLargeMessage)) return false;
     long responseCode = 0;
     curl_easy_getinfo(session.curl, CURLINFO_RESPONSE_CODE, &responseCode);
     TV_TRACE("responseCode = %ld", responseCode);

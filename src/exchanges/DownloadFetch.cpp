@@ -50,10 +50,13 @@ bool ShowDownloadFailure(const wxString& url, CURLcode res)
     if (res == CURLE_UNSUPPORTED_PROTOCOL && IsHttps(url)) {
         TV_TRACE("  redirect away from https refused");
         ShowTolvaneMessage(wxString::FromUTF8(
-            "ダウンロードサイトが暗号化されていない接続 (http) への転送を指示したため、ダウンロードを中止しました。"));
+            "ダウンロードサイトが暗号化されていない接続 (http) への転送を指示したため、ダウンロードを中断しました。"));
         return false;
     }
-    return CheckCurlResCodeAndShowMessage(res);
+    // What comes from the site is held in memory up to a limit, and a package
+    // that cannot be written is told before this (its file's own reason).
+    return CheckCollectedTransferAndShowMessage(
+        res, "ダウンロードサイトからの応答が大きすぎるため、ダウンロードを中断しました。");
 }
 
 CURLcode FetchSiteFile(const wxString& url, bool post, size_t limit, std::string& body, long& httpCode,

@@ -13,11 +13,11 @@
 
 namespace Tolvane {
 
-const wchar_t* const kKeyMaterialMessage = L"M:認証サービスから受け取った鍵情報を復号できませんでした。";
+const wchar_t* const kKeyMaterialMessage = L"M:接続先 Tolvane サーバーから受け取った鍵情報を復号できませんでした。";
 const wchar_t* const kPasswordPolicyUnreadableMessage =
-    L"M:認証サービスから受け取ったパスワードポリシーを読み取れませんでした。";
-const wchar_t* const kExchangeFailedMessage = L"M:認証サービスとのやり取りを完了できませんでした。";
-const wchar_t* const kRefusedWithoutTextMessage = L"M:認証サービスが要求を受け付けませんでした。";
+    L"M:接続先 Tolvane サーバーから受け取ったパスワードポリシーを読み取れませんでした。";
+const wchar_t* const kExchangeFailedMessage = L"M:接続先 Tolvane サーバーとのやり取りを完了できませんでした。";
+const wchar_t* const kRefusedWithoutTextMessage = L"M:接続先 Tolvane サーバーが要求を受け付けませんでした。";
 
 namespace {
 
@@ -256,7 +256,7 @@ bool CheckNewPasswordAgainstScreenPolicy(const wxString& chk, const wxString& ke
 }
 
 const wchar_t* const kServicePathMessage =
-    L"M:認証サービスから受け取ったアドレスが正しくないため、処理を続行できません。";
+    L"M:接続先 Tolvane サーバーから受け取ったアドレスが正しくないため、処理を続行できません。";
 
 bool IsJoinableServicePath(const wxString& path)
 {
@@ -286,12 +286,20 @@ bool PrepareServiceScreen(wxWindow* parent, const wxString& pageUrl, const wxStr
     const wxString answer = ReqSve(address, body, false);
     if (answer.empty()) return false;
     try {
-        return ParseJsonAndSendErrorMessage(parent, answer, json, messageId, message, false) &&
-               notice.Succeed();
+        if (!ParseJsonAndSendErrorMessage(parent, answer, json, messageId, message, false)) return false;
+        // A refusal comes as a reply of the exchange rather than as a page: its
+        // text is the service's, not a screen without parameters.
+        const wxString r = ServiceReplyField(json, L"r");
+        if (!r.empty() && r != wxT("S")) {
+            TV_TRACE("screen refused: r = %s", r);
+            message = ServiceRefusalText(json);
+            return false;
+        }
+        return notice.Succeed();
     } catch (const std::exception& e) {
         // A reply that is no object carries no screen; the user is told, not left waiting.
         TV_TRACE("Error: %s", e.what());
-        message = wxT("M:認証サービスからの応答を読み取れませんでした。");
+        message = wxT("M:接続先 Tolvane サーバーからの応答を読み取れませんでした。");
         return false;
     }
 }

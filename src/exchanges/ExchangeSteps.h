@@ -32,7 +32,7 @@ extern const wchar_t* const kExchangeFailedMessage;
 extern const wchar_t* const kRefusedWithoutTextMessage;
 /// How every "may have taken effect" message begins: no readable answer came
 /// back to a request that reached the service.
-#define TV_NO_ANSWER_LEAD L"M:認証サービスからの応答を確認できませんでした。"
+#define TV_NO_ANSWER_LEAD L"M:接続先 Tolvane サーバーからの応答を確認できませんでした。"
 
 /// Keeps a failed exchange from ending unseen. Made where the exchange starts,
 /// it notes the message boxes shown so far; when it goes out of scope without
@@ -163,7 +163,9 @@ bool JoinServiceAddress(const wxString& pageUrl, const wxString& path, wxString&
 /// Asks the service for a screen's parameters: posts `body` to the endpoint
 /// path joined to the page's scheme and host and reads the reply as a page
 /// (ParseJsonAndSendErrorMessage without the version gate). False for an empty
-/// answer, a reply that is not a JSON object, or a page that carries a message.
+/// answer, a reply that is not a JSON object, a page that carries a message, or
+/// a refusal ("r" neither empty nor "S"), which leaves ServiceRefusalText in
+/// `message`.
 bool PrepareServiceScreen(wxWindow* parent, const wxString& pageUrl, const wxString& endpointPath,
                           const wxString& body, picojson::value& json, wxString& messageId,
                           wxString& message);

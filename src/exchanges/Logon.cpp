@@ -16,9 +16,9 @@
 namespace Tolvane {
 
 const wchar_t* const kLogonKeyVersionLoopMessage =
-    L"M:認証サービスが別の鍵バージョンを繰り返し要求するため、ログインできませんでした。";
+    L"M:接続先 Tolvane サーバーが別の鍵バージョンを繰り返し要求するため、ログインできませんでした。";
 const wchar_t* const kLogonKeyMaterialMessage = kKeyMaterialMessage;
-const wchar_t* const kLogonPublicKeyMessage = L"M:認証サービスの公開鍵を利用できませんでした。";
+const wchar_t* const kLogonPublicKeyMessage = L"M:接続先 Tolvane サーバーの公開鍵を利用できませんでした。";
 
 namespace {
 

@@ -30,11 +30,14 @@ std::string Lower(std::string text)
     return text;
 }
 
-// How many lines of a list of sums (line ends CR LF or LF) `read` takes a
-// value from; none when the list is too long.
-int CountInSums(const std::string& sums, const std::function<bool(const std::string&)>& read)
+// The one value `read` takes from the lines of a list of sums (line ends
+// CR LF or LF); false when the list is too long or not exactly one line gives
+// one. `taken` (when given) receives how many did.
+bool FindOnceInSums(const std::string& sums, const std::function<bool(const std::string&)>& read,
+                    int* taken = nullptr)
 {
-    if (sums.size() > kMaxPackageSumsBytes) return 0;
+    if (taken) *taken = 0;
+    if (sums.size() > kMaxPackageSumsBytes) return false;
     std::istringstream lines(sums);
     std::string line;
     int found = 0;
@@ -42,40 +45,22 @@ int CountInSums(const std::string& sums, const std::function<bool(const std::str
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (read(line)) ++found;
     }
-    return found;
+    if (taken) *taken = found;
+    return found == 1;
 }
 
-// The one value `read` takes from the lines of a list of sums; false when not
-// exactly one line gives one.
-bool FindOnceInSums(const std::string& sums, const std::function<bool(const std::string&)>& read)
-{
-    return CountInSums(sums, read) == 1;
-}
+}  // namespace
 
-// Reads the sum of `fileName` from a line of a list of sums.
-std::function<bool(const std::string&)> SumOf(const std::string& fileName, std::string& sum)
+bool FindPackageSum(const std::string& sums, const std::string& fileName, std::string& sum, int* lines)
 {
-    return [&fileName, &sum](const std::string& line) {
+    return FindOnceInSums(sums, [&](const std::string& line) {
         if (line.size() < 66 || !IsHexSum(line.substr(0, 64)) || line[64] != ' ') return false;
         const char mode = line[65];
         if (mode != ' ' && mode != '*') return false;
         if (line.compare(66, std::string::npos, fileName) != 0) return false;
         sum = Lower(line.substr(0, 64));
         return true;
-    };
-}
-
-}  // namespace
-
-bool FindPackageSum(const std::string& sums, const std::string& fileName, std::string& sum)
-{
-    return FindOnceInSums(sums, SumOf(fileName, sum));
-}
-
-bool ListsPackage(const std::string& sums, const std::string& fileName)
-{
-    std::string sum;
-    return CountInSums(sums, SumOf(fileName, sum)) > 0;
+    }, lines);
 }
 
 bool FindListedVersion(const std::string& sums, std::string& version)

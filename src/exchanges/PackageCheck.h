@@ -11,11 +11,10 @@ constexpr size_t kMaxPackageSumsBytes = 64 * 1024;
 
 /// The sum the list gives `fileName` ("<64 hex digits>  <name>" or
 /// "<sum> *<name>" lines, as sha256sum writes them), in lower case; false
-/// when the list does not name the file exactly once.
-bool FindPackageSum(const std::string& sums, const std::string& fileName, std::string& sum);
-
-/// Whether some line of the list gives a sum for `fileName`.
-bool ListsPackage(const std::string& sums, const std::string& fileName);
+/// when the list does not name the file exactly once. `lines` (when given)
+/// receives how many lines name it.
+bool FindPackageSum(const std::string& sums, const std::string& fileName, std::string& sum,
+                    int* lines = nullptr);
 
 /// The version the list is of: its line "# Version: <version>" (a comment to
 /// sha256sum, which skips lines beginning with "#"). False when the list has

@@ -9,6 +9,7 @@
 #include "base/ServiceConfig.h"
 #include "base/Trace.h"
 #include "platform/Seams.h"
+#include "platform/SystemError.h"
 #include "security/PackageSignature.h"
 #include "transport/CurlHolder.h"
 #include "transport/Messages.h"
@@ -72,12 +73,15 @@ public:
             fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ < 0) {
                 if (errno == EEXIST) continue;
+                // A folder the user may not write to: said in the client's words.
+                error_ = errno;
                 TV_TRACE("  cannot create the download file, errno = %d", errno);
                 return false;
             }
             part_ = name;
             return true;
         }
+        error_ = EEXIST;
         return false;
     }
 
@@ -253,6 +257,13 @@ bool ShowRefusal(const char* utf8Format, const wxString& detail = wxString())
     return false;
 }
 
+// The chosen file could not be written or stored; `error` the system's reason.
+bool ShowWriteRefusal(int error)
+{
+    return ShowRefusal("保存先に書き込めないため、ダウンロードを中断しました (%s)。以前のファイルはそのまま残っています。",
+                       Platform::WriteFailureReason(error));
+}
+
 // The sum the site vouches for: its list of sums, signed with the key the
 // installation trusts. Shows why when there is none.
 bool FetchSignedSum(const wxString& version, const PackageRelease& release, const wxString& fileName,
@@ -275,12 +286,12 @@ bool FetchSignedSum(const wxString& version, const PackageRelease& release, cons
     if (!haveSums || res != CURLE_OK || httpCode < 200 || httpCode > 299) {
         TV_TRACE("  no signed list of sums");
         return ShowRefusal("ダウンロードサイトが署名付きのパッケージ一覧 (SHA256SUMS と SHA256SUMS.sig) を"
-                           "公開していないため、パッケージを確かめられません。ダウンロードを中止しました。");
+                           "公開していないため、パッケージを確かめられません。ダウンロードを中断しました。");
     }
     if (!VerifyDetachedSignature(key, sums, signature)) {
         TV_TRACE("  the list of sums is not signed with the configured key");
         return ShowRefusal("パッケージ一覧の署名が、設定された公開鍵 (TolvaneService.ini の DownloadSiteKey) と"
-                           "一致しません。改ざんされたおそれがあるため、ダウンロードを中止しました。");
+                           "一致しません。改ざんされたおそれがあるため、ダウンロードを中断しました。");
     }
     // The signature binds the version too: a list of another version, however
     // validly signed, does not vouch for the package offered now.
@@ -288,17 +299,20 @@ bool FetchSignedSum(const wxString& version, const PackageRelease& release, cons
     if (!FindListedVersion(sums, listed) || wxString::FromUTF8(listed.c_str()) != version) {
         TV_TRACE("  the signed list names version %s", wxString::FromUTF8(listed.c_str()));
         return ShowRefusal("署名付きのパッケージ一覧が、提供されたバージョン (%s) の一覧ではないため、"
-                           "ダウンロードを中止しました。",
+                           "ダウンロードを中断しました。",
                            version);
     }
     const std::string name(fileName.utf8_str());
-    if (!FindPackageSum(sums, name, sum)) {
-        TV_TRACE("  the signed list does not name the package once");
-        if (ListsPackage(sums, name))
-            return ShowRefusal("署名付きのパッケージ一覧に %s がないため、ダウンロードを中止しました。", fileName);
+    int lines = 0;
+    if (!FindPackageSum(sums, name, sum, &lines)) {
+        TV_TRACE("  the signed list names the package %d times", lines);
+        if (lines > 1)
+            return ShowRefusal("署名付きのパッケージ一覧に %s が複数あり、どれが正しいか分からないため、"
+                               "ダウンロードを中断しました。",
+                               fileName);
         // The site builds this version for other releases, or for none at all.
         ShowTolvaneMessage(wxString::Format(U("ダウンロードサイトには、お使いの %s 向けのパッケージがありません。"
-                                              "署名付きのパッケージ一覧に %s がないため、ダウンロードを中止しました。"),
+                                              "署名付きのパッケージ一覧に %s がないため、ダウンロードを中断しました。"),
                                             release.name, fileName));
         return false;
     }
@@ -350,8 +364,8 @@ bool CheckPackageKeyAndShowMessage()
     if (IsPackageSigningKey(std::string(key.utf8_str()))) return true;
     TV_TRACE("  no usable download site key");
     return ShowRefusal(
-        "ダウンロードサイトの公開鍵が設定されていないか、正しくないため、ダウンロードしたパッケージを"
-        "確かめられません。最新版のインストールは提供できません。\n"
+        "ダウンロードサイトの公開鍵が設定されていないか正しくなく、ダウンロードしたパッケージを確かめられない"
+        "ため、最新版をダウンロードできません。\n"
         "TolvaneService.ini の DownloadSiteKey に、ダウンロードサイトの公開鍵を設定してください。");
 }
 
@@ -380,11 +394,19 @@ bool DownloadLatestExecuteFile(wxWindow* parent, wxString& savedPath)
     const std::string key(GetDownloadSiteKey().utf8_str());
     std::unique_ptr<DownloadDialogs> dialogs = Maker()(parent);
     wxString version;
+    bool answered = false;
     {
         wxBusyCursor busy;
-        version = GetVersionText();
+        version = GetVersionText(answered);
     }
-    if (version.empty()) return false;
+    if (version.empty()) {
+        // A failed fetch has been shown; a text without a number is told here,
+        // or the update would end without a word.
+        if (!answered) return false;
+        TV_TRACE("  the version text holds no version number");
+        return ShowRefusal("ダウンロードサイトが公開しているバージョン番号を読み取れないため、"
+                           "最新版をダウンロードできません。");
+    }
     if (!IsNewerThanThisClient(version)) {
         TV_TRACE("  version %s is not newer than this client", version);
         ShowTolvaneMessage(wxString::Format(U("ダウンロードサイトで公開されているバージョン (%s) は、"
@@ -445,10 +467,7 @@ bool DownloadLatestExecuteFile(wxWindow* parent, wxString& savedPath)
         if (!haveHandle) return false;
         // The user asked for it: nothing to explain.
         if (progress.cancelled) return false;
-        if (file.error() != 0) {
-            return ShowRefusal("保存先に書き込めないため、ダウンロードを中止しました (%s)。以前のファイルはそのまま残っています。",
-                               wxString::FromUTF8(std::strerror(file.error())));
-        }
+        if (file.error() != 0) return ShowWriteRefusal(file.error());
         if (res != CURLE_OK) return ShowDownloadFailure(url, res);
         // An error page saved under the installer's name is no installer.
         if (!CheckHttpCodeAndShowMessage(httpCode)) return false;
@@ -458,8 +477,7 @@ bool DownloadLatestExecuteFile(wxWindow* parent, wxString& savedPath)
         }
         if (!file.Commit()) {
             file.Discard();
-            return ShowRefusal("保存先に書き込めないため、ダウンロードを中止しました (%s)。以前のファイルはそのまま残っています。",
-                               wxString::FromUTF8(std::strerror(file.error())));
+            return ShowWriteRefusal(file.error());
         }
         TV_TRACE("  installer checked and saved");
         savedPath = path;

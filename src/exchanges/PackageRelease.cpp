@@ -49,7 +49,7 @@ bool ChoosePackageReleaseAndShowMessage(PackageRelease& release)
     }
     if (!read || os.id.empty()) {
         ShowTolvaneMessage(wxString::Format(U("お使いのシステムのリリースを %s から読み取れないため、"
-                                              "このシステムに合うパッケージを選べません。ダウンロードできません。"),
+                                              "このシステムに合うパッケージを選べないため、最新版をダウンロードできません。"),
                                             TextForLabel(wxString::FromUTF8(path.c_str()))));
         return false;
     }
@@ -57,7 +57,7 @@ bool ChoosePackageReleaseAndShowMessage(PackageRelease& release)
     if (!os.versionId.empty())
         system += wxT(" ") + TextForLabel(wxString::FromUTF8(os.versionId.c_str()), kMaxShownFieldCharacters);
     ShowTolvaneMessage(wxString::Format(U("ダウンロードサイトのパッケージは Debian のリリース (Debian 12、Debian 13 など) 向けです。"
-                                          "お使いのシステム (%s) 向けのパッケージはないため、ダウンロードできません。"),
+                                          "お使いのシステム (%s) 向けのパッケージはないため、最新版をダウンロードできません。"),
                                         system));
     return false;
 }

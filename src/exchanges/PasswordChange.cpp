@@ -10,7 +10,7 @@
 namespace Tolvane {
 
 const wchar_t* const kPassChangeKeyVersionLoopMessage =
-    L"M:認証サービスが別の鍵バージョンを繰り返し要求するため、パスワードを変更できませんでした。";
+    L"M:接続先 Tolvane サーバーが別の鍵バージョンを繰り返し要求するため、パスワードを変更できませんでした。";
 const wchar_t* const kPassChangeMayHaveTakenEffect =
     TV_NO_ANSWER_LEAD L"パスワードは変更されている可能性があります。";
 

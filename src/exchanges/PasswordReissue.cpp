@@ -11,13 +11,13 @@
 namespace Tolvane {
 
 const wchar_t* const kReissueKeyVersionLoopMessage =
-    L"M:認証サービスが別の鍵バージョンを繰り返し要求するため、パスワードを再発行できませんでした。";
+    L"M:接続先 Tolvane サーバーが別の鍵バージョンを繰り返し要求するため、パスワードを再発行できませんでした。";
 const wchar_t* const kReissueMailMayHaveBeenSent =
-    TV_NO_ANSWER_LEAD L"パスワード再設定のご案内メールが送信されている可能性があります。";
+    TV_NO_ANSWER_LEAD L"パスワード再発行のご案内メールが送信されている可能性があります。";
 const wchar_t* const kReissueLinkMayBeUsed =
-    TV_NO_ANSWER_LEAD L"パスワード再設定のご案内は使用済みになっている可能性があります。";
+    TV_NO_ANSWER_LEAD L"パスワード再発行のご案内は使用済みになっている可能性があります。";
 const wchar_t* const kReissueMayHaveTakenEffect =
-    TV_NO_ANSWER_LEAD L"パスワードは再設定されている可能性があります。";
+    TV_NO_ANSWER_LEAD L"パスワードは再発行されている可能性があります。";
 
 bool PrepareRepass(wxWindow* parent, const wxString& pageUrl, const wxString& endpointPath,
                    picojson::value& json, wxString& messageId, wxString& message)

@@ -24,7 +24,7 @@
 namespace Tolvane {
 
 const wchar_t* const kTransitionFailedMessage =
-    L"M:接続先から認証サービスのページを正しく受け取れませんでした。";
+    L"M:接続先から認証システムのページを正しく受け取れませんでした。";
 
 namespace {
 
@@ -89,7 +89,7 @@ bool FetchTargetPage(const wxString& url, std::string& body, wxString& redirecte
     SetProxySettings(session.curl, url);
     const CURLcode res = MyCurlEasyPerformForRetry(session.curl);
     TV_TRACE("res = %d", static_cast<int>(res));
-    if (!CheckCurlResCodeAndShowMessage(res)) return false;
+    if (!CheckCollectedTransferAndShowMessage(res, kPageTooLargeMessage)) return false;
 
     long responseCode = 0;
     long redirectCount = 0;
@@ -156,7 +156,7 @@ TransitionResult ReadServicePage(wxWindow* parent, const std::string& body, pico
 TransitionResult EvaluateHandOver(wxWindow* parent, const HandOverAnswer& answer, picojson::value& json,
                                   wxString& messageId, wxString& message, int& pageKind)
 {
-    if (!CheckCurlResCodeAndShowMessage(answer.res)) return TransitionFailed;
+    if (!CheckCollectedTransferAndShowMessage(answer.res, kPageTooLargeMessage)) return TransitionFailed;
     if (!CheckHttpCodeAndShowMessage(answer.responseCode)) return TransitionFailed;
     if (!IsLogonProcPage(answer.page)) {
         TV_TRACE("the hand-over was not answered by the logon page");
@@ -262,12 +262,14 @@ namespace {
 // that would otherwise end the program and take the address away with it.
 bool g_browserStartFailed = false;
 
-// Nothing opened the address: it is shown, so the user can open it by hand.
+// Nothing opened the address: it is shown whole, where it can be copied, so
+// the user can open it by hand.
 void ShowNoBrowserMessage(const wxString& url)
 {
     g_browserStartFailed = true;
-    ShowTolvaneMessage(
-        wxString::Format(wxT("ブラウザを起動できませんでした。\n次のアドレスをブラウザで開いて下さい。\n\n%s"), url));
+    TV_TRACE("no browser: the address is shown");
+    Seams::AddressBox(wxT("ブラウザを起動できませんでした。\n次のアドレスをブラウザで開いて下さい。"), url,
+                      wxT("メッセージ"), wxOK | wxICON_EXCLAMATION | wxCENTRE, nullptr);
 }
 
 }  // namespace

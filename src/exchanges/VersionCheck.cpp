@@ -46,8 +46,9 @@ CURLcode FetchText(const wxString& url, bool post, wxString& reply, long& httpCo
 // The version text as the service publishes it (posted, as the service
 // expects). A plain web server refuses a post to a file with 405: the text is
 // then got, as a browser would.
-wxString FetchVersionText(const wxString& url)
+wxString FetchVersionText(const wxString& url, bool& answered)
 {
+    answered = false;
     try {
         wxString reply;
         long httpCode = 0;
@@ -68,6 +69,7 @@ wxString FetchVersionText(const wxString& url)
             }
         }
         if (!CheckHttpCodeAndShowMessage(httpCode)) return wxString();
+        answered = true;
         return UrlDecode(reply);
     } catch (...) {
         Seams::MessageBox(wxT("catch(...)"), wxT("Message"), wxOK | wxCENTRE, nullptr);
@@ -109,9 +111,15 @@ wxString GetInstallHint(const wxString& path)
 
 wxString GetVersionText()
 {
+    bool answered = false;
+    return GetVersionText(answered);
+}
+
+wxString GetVersionText(bool& answered)
+{
     const wxString url = GetVersionTextUrl();
     TV_TRACE("url = %s", url);
-    const wxString version = FindVersionNumber(FetchVersionText(url));
+    const wxString version = FindVersionNumber(FetchVersionText(url, answered));
     TV_TRACE("version = %s", version);
     return version;
 }

@@ -69,6 +69,9 @@ wxString GetInstallHint(const wxString& path);
 /// "n.n.n" in it, or empty when there is none or the fetch failed (a fetch
 /// failure has then been shown).
 wxString GetVersionText();
+/// The same; `answered` tells whether the site answered with a text, so that
+/// an empty result with it true means a text without a readable number.
+wxString GetVersionText(bool& answered);
 /// The first "n.n.n" (decimal digits) of a version text, or empty.
 wxString FindVersionNumber(const wxString& versionText);
 

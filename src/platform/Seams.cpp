@@ -1,5 +1,6 @@
 #include "platform/Seams.h"
 
+#include "platform/AddressDialog.h"
 #include "platform/BrowserAddress.h"
 #include "platform/MessageDialog.h"
 #include "platform/Platform.h"
@@ -17,6 +18,8 @@ Hooks RealHooks()
     h.messageBox = [](const wxString& text, const wxString& title, long style, wxWindow* parent) {
         return ShowMessageDialog(text, title, style, parent);
     };
+    h.addressBox = [](const wxString& lead, const wxString& address, const wxString& title, long style,
+                      wxWindow* parent) { return ShowAddressDialog(lead, address, title, style, parent); };
     h.endProcess = [](int status) { Platform::RealEndProcess(status); };
     h.pause = [](long ms) { Platform::RealPause(ms); };
     h.startBrowser = [](const wxString& path, const wxString& address) {
@@ -53,6 +56,13 @@ int MessageBox(const wxString& text, const wxString& title, long style, wxWindow
 {
     ++g_boxesShown;
     return GetHooks().messageBox(text, title, style, parent);
+}
+
+int AddressBox(const wxString& lead, const wxString& address, const wxString& title, long style,
+               wxWindow* parent)
+{
+    ++g_boxesShown;
+    return GetHooks().addressBox(lead, address, title, style, parent);
 }
 
 unsigned long MessageBoxesShown() { return g_boxesShown; }

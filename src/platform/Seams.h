@@ -14,6 +14,9 @@ namespace Seams {
 
 using MessageBoxFn = std::function<int(const wxString& text, const wxString& title, long style,
                                        wxWindow* parent)>;
+/// A box that gives an address to open by hand: the message `lead` above it.
+using AddressBoxFn = std::function<int(const wxString& lead, const wxString& address, const wxString& title,
+                                       long style, wxWindow* parent)>;
 using EndProcessFn = std::function<void(int status)>;
 using PauseFn = std::function<void(long milliseconds)>;
 using StartBrowserFn = std::function<bool(const wxString& browserPath, const wxString& address)>;
@@ -34,6 +37,7 @@ using FileDialogFn = std::function<bool(const FileDialogRequest& request, wxStri
 
 struct Hooks {
     MessageBoxFn messageBox;
+    AddressBoxFn addressBox;
     EndProcessFn endProcess;
     PauseFn pause;
     StartBrowserFn startBrowser;
@@ -46,7 +50,10 @@ void ResetHooks();
 
 /// wxMessageBox through the seam; returns wxYES, wxNO, wxOK or wxCANCEL.
 int MessageBox(const wxString& text, const wxString& title, long style, wxWindow* parent);
-/// How many boxes MessageBox has shown in this process, so that an exchange can tell
+/// The address box (AddressDialog) through the seam; counts as a message box.
+int AddressBox(const wxString& lead, const wxString& address, const wxString& title, long style,
+               wxWindow* parent);
+/// How many boxes MessageBox and AddressBox have shown in this process, so that an exchange can tell
 /// whether its failure has already reached the user.
 unsigned long MessageBoxesShown();
 /// Ends the process. With a test hook it returns, so callers must return right after.

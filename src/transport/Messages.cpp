@@ -92,6 +92,18 @@ bool CheckCurlResCodeAndShowMessage(CURLcode res)
     return false;
 }
 
+const char* const kReplyTooLargeMessage =
+    "接続先 Tolvane サーバーからの応答が大きすぎるため、処理を中断しました。";
+const char* const kPageTooLargeMessage = "接続先からの応答が大きすぎるため、処理を中断しました。";
+
+bool CheckCollectedTransferAndShowMessage(CURLcode res, const char* tooLarge)
+{
+    if (res != CURLE_WRITE_ERROR) return CheckCurlResCodeAndShowMessage(res);
+    TV_TRACE("res = %d: the answer passed the size the client takes", static_cast<int>(res));
+    ShowTolvaneMessage(wxString::FromUTF8(tooLarge));
+    return false;
+}
+
 bool CheckHttpCodeAndShowMessage(long httpCode)
 {
     TV_TRACE("httpCode = %ld", httpCode);

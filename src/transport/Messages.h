@@ -35,6 +35,17 @@ wxString AsPlainMessage(const wxString& text);
 /// false.
 bool CheckCurlResCodeAndShowMessage(CURLcode res);
 
+/// Shown when a reply of the service passes the size the client takes.
+extern const char* const kReplyTooLargeMessage;
+/// Shown when a page passes the size the client takes.
+extern const char* const kPageTooLargeMessage;
+
+/// The result check for a transfer whose answer is collected in memory up to a
+/// limit: there a write error only means that the answer passed the limit,
+/// which is told with `tooLarge` (UTF-8) instead of libcurl's words about a
+/// local file. Any other code as CheckCurlResCodeAndShowMessage.
+bool CheckCollectedTransferAndShowMessage(CURLcode res, const char* tooLarge);
+
 /// Status check after a transfer: true for 200 to 299 and nothing shown;
 /// otherwise false, with a Japanese explanation shown where the status is known
 /// (an unknown status, 0 included, gives false silently).

@@ -43,7 +43,7 @@ PostOutcome PostForm(const wxString& url, const wxString& postData, curl_write_c
     long requestBytes = 0;
     curl_easy_getinfo(holder.curl, CURLINFO_REQUEST_SIZE, &requestBytes);
     if (reached) *reached = requestBytes > 0 || httpCode != 0;
-    if (!CheckCurlResCodeAndShowMessage(res)) return PostOutcome::Refused;
+    if (!CheckCollectedTransferAndShowMessage(res, kReplyTooLargeMessage)) return PostOutcome::Refused;
     TV_TRACE("httpCode = %ld", httpCode);
     if (!CheckHttpCodeAndShowMessage(httpCode)) return PostOutcome::Refused;
     return PostOutcome::Accepted;

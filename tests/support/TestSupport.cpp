@@ -85,6 +85,12 @@ SeamRecorder::SeamRecorder()
         messages.push_back({text, title, style});
         return messageAnswer;
     };
+    // Recorded as the one text a plain box would show.
+    h.addressBox = [this](const wxString& lead, const wxString& address, const wxString& title, long style,
+                          wxWindow*) {
+        messages.push_back({lead + wxT("\n\n") + address, title, style});
+        return messageAnswer;
+    };
     h.endProcess = [this](int status) { endStatuses.push_back(status); };
     h.pause = [this](long ms) { pauses.push_back(ms); };
     h.startBrowser = [this](const wxString& path, const wxString& address) {

@@ -1,5 +1,6 @@
 // The real client on an X server of its own, under the settings that make a
-// Linux desktop dense: its main window must grow exactly once.
+// Linux desktop dense: its main window must grow exactly once, and stay
+// centred on the screen as it grows.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -103,9 +104,10 @@ private:
 
 struct Size {
     int w = 0, h = 0;
+    int x = 0, y = 0;
 };
 
-// Starts the client, waits for its main window and reads its size in screen pixels.
+// Starts the client, waits for its main window and reads its size and place in screen pixels.
 Size MainWindowSize(const std::string& display, const std::string& appData, const std::vector<std::string>& env)
 {
     const char* bin = std::getenv("TOLVANE_BIN_DIR");
@@ -125,11 +127,14 @@ Size MainWindowSize(const std::string& display, const std::string& appData, cons
     for (int attempt = 0; attempt < 50; ++attempt) {
         std::string geometry = RunAndRead({"xdotool", "getwindowgeometry", "--shell", id}, {"DISPLAY=" + display});
         size_t w = geometry.find("WIDTH="), h = geometry.find("HEIGHT=");
-        if (w != std::string::npos && h != std::string::npos) {
+        size_t x = geometry.find("X="), y = geometry.find("Y=");
+        if (w != std::string::npos && h != std::string::npos && x != std::string::npos && y != std::string::npos) {
             std::sscanf(geometry.c_str() + w, "WIDTH=%d", &size.w);
             std::sscanf(geometry.c_str() + h, "HEIGHT=%d", &size.h);
+            std::sscanf(geometry.c_str() + x, "X=%d", &size.x);
+            std::sscanf(geometry.c_str() + y, "Y=%d", &size.y);
         }
-        if (attempt > 0 && size.w == last.w && size.h == last.h) break;
+        if (attempt > 0 && size.w == last.w && size.h == last.h && size.x == last.x && size.y == last.y) break;
         last = size;
         usleep(100 * 1000);
     }
@@ -163,6 +168,9 @@ TEST(ClientScaling, MainWindowGrowsOnceForTheTextDensity)
         Size size = MainWindowSize(server.display(), appData.path(), c.env);
         EXPECT_EQ(size.w, c.w);
         EXPECT_EQ(size.h, c.h);
+        // The middle of the 1280 x 1024 screen, to the pixel that halving rounds away.
+        EXPECT_NEAR(size.x + size.w / 2.0, 640, 1) << "x = " << size.x;
+        EXPECT_NEAR(size.y + size.h / 2.0, 512, 1) << "y = " << size.y;
     }
 }
 

@@ -138,7 +138,7 @@ TEST(DownloadEndToEnd, NeitherAnOlderReleaseNorASmallOrderKeyGetsAPackageKept)
         {"an older release", "1.4.1", "", nullptr,
          "msg = ダウンロードサイトで公開されているバージョン (1.4.1) は、お使いのバージョン (1.4.2) より新しくない", ""},
         {"the identity as the key", "1.5.0", identityKey, constantSignature,
-         "msg = ダウンロードサイトの公開鍵が設定されていないか、正しくない", ""},
+         "msg = ダウンロードサイトの公開鍵が設定されていないか正しくなく、ダウンロードしたパッケージを確かめられないため、最新版をダウンロードできません。", ""},
         {"another release's package only", "1.5.0", "", nullptr,
          "msg = ダウンロードサイトには、お使いの Debian " + ThisDebianRelease() + " 向けのパッケージがありません。",
          ThisDebianRelease() == "12" ? "deb13u1" : "deb12u1"},

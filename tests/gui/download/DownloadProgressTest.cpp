@@ -278,8 +278,9 @@ TEST_F(DownloadProgress, AFullDiskEndsTheDownloadAtOnce)
     }
     EXPECT_LT(site.ChunksSent(), 12);
     ASSERT_EQ(rec.messages.size(), 1u);
-    EXPECT_TRUE(rec.messages[0].text.StartsWith(U("保存先に書き込めないため、ダウンロードを中止しました ("))) << rec.messages[0].text;
-    EXPECT_TRUE(rec.messages[0].text.Contains(U("以前のファイルはそのまま残っています。")));
+    // The reason in the interface's language, not the C library's.
+    EXPECT_EQ(rec.messages[0].text, U("保存先に書き込めないため、ダウンロードを中断しました (ファイルが大きすぎます)。"
+                                      "以前のファイルはそのまま残っています。"));
     EXPECT_EQ(ReadFile(SavePath(name)), "the user's old file");
     EXPECT_TRUE(OtherFiles(name).empty());
 }

@@ -12,6 +12,7 @@
 #include "dialogs/TvReissuePasswordDialog.h"
 #include "dialogs/TvSettingDialog.h"
 #include "dialogs/TvTerminalRegistrationDialog.h"
+#include "platform/AddressDialog.h"
 
 #include <gtest/gtest.h>
 #include <picojson.h>
@@ -147,6 +148,13 @@ std::vector<ClientWindow> AllClientWindows()
              d->PrepareDialog(TvInitialSetting2DialogParam());
              return static_cast<wxTopLevelWindow*>(d);
          }},
+        {"address box",
+         [] {
+             return static_cast<wxTopLevelWindow*>(new AddressDialog(
+                 nullptr, wxT("ブラウザを起動できませんでした。\n次のアドレスをブラウザで開いて下さい。"),
+                 wxT("http://127.0.0.1:1/tolvane/svh?reqkey=") + wxString(wxT('k'), 400) + wxT("&toid=w.WRtnResult"),
+                 wxT("メッセージ"), wxOK | wxICON_EXCLAMATION));
+         }},
     };
 }
 
@@ -204,6 +212,9 @@ std::string DescribeStop(wxWindow* stop)
         text = wxT("field:") + LabelBefore(stop);
     } else if (auto* link = dynamic_cast<wxHyperlinkCtrl*>(stop)) {
         text = wxT("link:") + LabelBefore(link);
+    } else if (dynamic_cast<wxStaticText*>(stop) != nullptr) {
+        // Only a text that is there to be copied takes the focus.
+        text = wxT("address");
     } else if (auto* check = dynamic_cast<wxCheckBox*>(stop)) {
         text = wxT("check:") + check->GetLabelText();
     } else if (auto* button = dynamic_cast<wxButton*>(stop)) {

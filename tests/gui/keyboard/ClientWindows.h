@@ -21,7 +21,8 @@ struct ClientWindow {
 
 /// The main window, the About box, the settings dialog (browser and proxy in
 /// use, so that its fields are enabled) and every service dialog (the login
-/// dialog with all its links, the wizard pages with their buttons usable).
+/// dialog with all its links, the wizard pages with their buttons usable) and
+/// the box that gives an address to open by hand.
 /// Needs a ScopedAppData of the caller.
 std::vector<ClientWindow> AllClientWindows();
 
@@ -37,7 +38,8 @@ void ShowForKeys(wxTopLevelWindow* window);
 wxWindow* PressAndFollowFocus(int key, int modifiers, wxWindow* from);
 
 /// What a user sees at a focus stop: "field:<label>", "button:<label or
-/// tooltip>", "check:<label>", "link:<row label>", "address box", or the
+/// tooltip>", "check:<label>", "link:<row label>", "address box", "address"
+/// (a text that takes the focus to be copied), or the
 /// class name of anything else (a panel is "wxPanel").
 std::string DescribeStop(wxWindow* stop);
 

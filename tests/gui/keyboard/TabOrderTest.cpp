@@ -76,6 +76,7 @@ TEST(TabOrder, EveryStopIsAVisibleControlInReadingOrder)
         {"wizard number", {"field:番号：", "field:-", "field:-", "button:次へ >", "button:閉じる"}},
         {"wizard user", {"field:ユーザID：", "field:パスワード：", "button:登録", "button:閉じる"}},
         {"wizard done", {"button:利用開始"}},
+        {"address box", {"button:OK", "address", "button:アドレスをコピー"}},
     };
     for (const ClientWindow& window : AllClientWindows()) {
         SCOPED_TRACE(window.name);

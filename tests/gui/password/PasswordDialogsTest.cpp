@@ -26,7 +26,13 @@ public:
     using TvDialogFrameDef::m_bbEN;
     using TvDialogFrameDef::m_bbJP;
     using TvPasswordChangeDialogDef::m_btnChange;
+    using TvPasswordChangeDialogDef::m_stNewPassword;
+    using TvPasswordChangeDialogDef::m_stNewPassword2;
+    using TvPasswordChangeDialogDef::m_stOldPassword;
+    using TvPasswordChangeDialogDef::m_stUserID;
     using TvPasswordChangeDialogDef::m_txtNewPassword;
+    using TvPasswordChangeDialogDef::m_txtNewPassword2;
+    using TvPasswordChangeDialogDef::m_txtOldPassword;
     using TvPasswordChangeDialogDef::m_txtUserID;
 };
 
@@ -36,6 +42,9 @@ public:
     using TvDialogFrameDef::m_bbEN;
     using TvDialogFrameDef::m_bbJP;
     using TvReissuePassword2DialogDef::m_btnReissue;
+    using TvReissuePassword2DialogDef::m_stNewPassword;
+    using TvReissuePassword2DialogDef::m_stNewPassword2;
+    using TvReissuePassword2DialogDef::m_stUserID;
     using TvReissuePassword2DialogDef::m_txtNewPassword;
     using TvReissuePassword2DialogDef::m_txtNewPassword2;
     using TvReissuePassword2DialogDef::m_txtUserID;
@@ -87,6 +96,32 @@ TEST(PasswordDialogs, ChangeDialogKeepsItsFieldsWhenTheChangeFails)
     EXPECT_EQ(dialog->m_txtUserID->GetValue(), wxT("taro"));
     EXPECT_EQ(dialog->m_txtNewPassword->GetValue(), wxT("typed"));
     EXPECT_TRUE(seams.endStatuses.empty());
+}
+
+TEST(PasswordDialogs, EveryLabelStandsAtTheLeftEdgeOfItsField)
+{
+    Owned<ChangeProbe> change(new ChangeProbe(nullptr));
+    Owned<Reissue2Probe> reissue(new Reissue2Probe(nullptr));
+    struct Row {
+        const char* name;
+        wxWindow* label;
+        wxWindow* field;
+    };
+    const Row rows[] = {
+        {"change: user ID", change->m_stUserID, change->m_txtUserID},
+        {"change: old password", change->m_stOldPassword, change->m_txtOldPassword},
+        {"change: new password", change->m_stNewPassword, change->m_txtNewPassword},
+        {"change: confirmation", change->m_stNewPassword2, change->m_txtNewPassword2},
+        {"reissue: user ID", reissue->m_stUserID, reissue->m_txtUserID},
+        {"reissue: new password", reissue->m_stNewPassword, reissue->m_txtNewPassword},
+        {"reissue: confirmation", reissue->m_stNewPassword2, reissue->m_txtNewPassword2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.label->GetPosition().x, r.field->GetPosition().x);
+        // Above its field, the two apart as every label is from its field.
+        EXPECT_LT(r.label->GetRect().GetBottom(), r.field->GetPosition().y);
+    }
 }
 
 TEST(PasswordDialogs, UsedReissueAddressLeavesTheHistoryOnceStepDWasPosted)

@@ -188,7 +188,7 @@ TEST_F(PasswordEndToEnd, ReissueAcrossTheMailToTheCompletionPage)
         ASSERT_FALSE(dialog.empty()) << "the first reissue page did not appear";
         Xdo({"windowfocus", "--sync", dialog});
         Xdo({"type", "--delay", "5", "taro"});
-        PressAndExpectMessage(client, "パスワード再設定のご案内を登録メールアドレスに送信しました。");
+        PressAndExpectMessage(client, "パスワード再発行のご案内を登録メールアドレスに送信しました。");
         EXPECT_EQ(client.Wait(), 0);
     }
 
@@ -314,7 +314,7 @@ TEST_F(PasswordEndToEnd, AForgedHandBackPathOfTheLogonPageReachesNoBrowser)
     Xdo({"type", "--delay", "5", "taro"});
     Xdo({"key", "Return"});
     Xdo({"type", "--delay", "5", "taro-pass1"});
-    PressAndExpectMessage(client, "認証サービスから受け取ったアドレスが正しくないため、処理を続行できません。");
+    PressAndExpectMessage(client, "接続先 Tolvane サーバーから受け取ったアドレスが正しくないため、処理を続行できません。");
     EXPECT_TRUE(client.Running());
     sleep(1);
     struct stat st;

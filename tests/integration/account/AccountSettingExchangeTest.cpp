@@ -104,7 +104,7 @@ TEST(AccountSettingExchange, FromTheUserconfigAddressToTheAccountPage)
     const Pages::Page good{200, SignOnPage(kTitle, kRefresh, kLink)};
     const Pages::Page account{200, kAccountPage, "application/json"};
     // Failures nothing else explained leave the text every exchange gives then.
-    const std::string kUntold = "M:認証サービスとのやり取りを完了できませんでした。";
+    const std::string kUntold = "M:接続先 Tolvane サーバーとのやり取りを完了できませんでした。";
     struct Case {
         const char* name;
         Pages::Page start;          // what the first address answers
@@ -155,11 +155,11 @@ TEST(AccountSettingExchange, FromTheUserconfigAddressToTheAccountPage)
         {"a link naming another host as user information",
          {200, SignOnPage(kTitle, kRefresh, "<a href=\"@evil.example/svh?toid=signon\">x</a>")}, account, false,
          false, {"GET /manager/userconfig"}, {}, {},
-         "M:認証サービスから受け取ったアドレスが正しくないため、処理を続行できません。"},
+         "M:接続先 Tolvane サーバーから受け取ったアドレスが正しくないため、処理を続行できません。"},
         {"a link naming another host after two slashes",
          {200, SignOnPage(kTitle, kRefresh, "<a href=\"//evil.example/svh?toid=signon\">x</a>")}, account, false,
          false, {"GET /manager/userconfig"}, {}, {},
-         "M:認証サービスから受け取ったアドレスが正しくないため、処理を続行できません。"},
+         "M:接続先 Tolvane サーバーから受け取ったアドレスが正しくないため、処理を続行できません。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

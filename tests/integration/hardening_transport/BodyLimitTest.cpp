@@ -1,5 +1,6 @@
 // A sender that never stops: the client stops reading at its limit and says
-// so with the write-error text, whichever way the body is collected.
+// that the answer was too large (not libcurl's words about a local file),
+// whichever way the body is collected.
 #include "../transition/TransitionFixture.h"
 #include "transport/CurlHolder.h"
 #include "transport/ServiceRequest.h"
@@ -12,7 +13,8 @@ using namespace Tolvane::Testing;
 
 namespace {
 
-const char kWriteError[] = "CURLエラーコード 23\n書き込みエラー。ローカルファイルシステム等にデータを書き込めませんでした。";
+const char kPageTooLarge[] = "接続先からの応答が大きすぎるため、処理を中断しました。";
+const char kReplyTooLarge[] = "接続先 Tolvane サーバーからの応答が大きすぎるため、処理を中断しました。";
 
 /// A server whose answers go on for ever (chunked, as fast as the client reads).
 class EndlessServer {
@@ -48,24 +50,27 @@ TEST_F(TransitionTest, AnEndlessBodyIsCutOffAtTheLimit)
     struct Case {
         const char* name;
         std::function<void()> request;
+        const char* shown;
     };
     const Case cases[] = {
         {"page of the transition (in-memory stream)",
-         [&] { EXPECT_EQ(Run(server.Url()).result, TransitionFailed); }},
+         [&] { EXPECT_EQ(Run(server.Url()).result, TransitionFailed); }, kPageTooLarge},
         {"service request collected as bytes",
          [&] {
              wxString reply = wxT("old");
              EXPECT_FALSE(ReqSve2(url, wxT("toid=x"), false, reply));
              EXPECT_EQ(reply, wxString());
-         }},
-        {"service request collected as text", [&] { EXPECT_EQ(ReqSve(url, wxT("toid=x"), false), wxString()); }},
+         },
+         kReplyTooLarge},
+        {"service request collected as text", [&] { EXPECT_EQ(ReqSve(url, wxT("toid=x"), false), wxString()); },
+         kReplyTooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seams.messages.clear();
         c.request();
         ASSERT_EQ(Messages().size(), 1u);
-        EXPECT_EQ(Messages()[0], kWriteError);
+        EXPECT_EQ(Messages()[0], c.shown);
     }
     // The server was stopped near the limit, not after ten seconds of loopback speed.
     EXPECT_LT(server.Sent(), 3 * (kMaxResponseBodyBytes + 8u * 1024u * 1024u));
@@ -121,7 +126,7 @@ TEST_F(TransitionTest, AServiceReplyIsCutOffAtAMegabyte)
         EXPECT_EQ(bytes.length(), c.taken ? c.size : 0u);
         EXPECT_EQ(ReqSve(url, wxT("toid=x"), false).length(), c.taken ? c.size : 0u);
         const std::vector<std::string> shown =
-            c.taken ? std::vector<std::string>() : std::vector<std::string>{kWriteError, kWriteError};
+            c.taken ? std::vector<std::string>() : std::vector<std::string>{kReplyTooLarge, kReplyTooLarge};
         EXPECT_EQ(Messages(), shown);
     }
 }

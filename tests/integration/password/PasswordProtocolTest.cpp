@@ -284,3 +284,43 @@ TEST_F(PasswordProtocol, FirstReissueStageShowsTheServicesMessage)
     // The service's text names no kind of the client's: it is marked to be shown whole.
     EXPECT_EQ(err, wxString::FromUTF8("W:M:未登録"));
 }
+
+TEST_F(PasswordProtocol, ARefusedScreenShowsTheServicesMessage)
+{
+    // "このPCは登録されていません。" percent-encoded, as the service writes every text.
+    const std::string refusal =
+        R"({"r":"E","m":"%E3%81%93%E3%81%AEPC%E3%81%AF%E7%99%BB%E9%8C%B2%E3%81%95%E3%82%8C%E3%81%A6%E3%81%84%E3%81%BE%E3%81%9B%E3%82%93%E3%80%82"})";
+    using Prepare = bool (*)(wxWindow*, const wxString&, const wxString&, picojson::value&, wxString&, wxString&);
+    struct Case {
+        const char* name;
+        Prepare prepare;
+        const char* step;  // how the script knows the screen's post
+        std::string reply;
+        const char* shown;  // null: the screen is read
+    };
+    const Case cases[] = {
+        {"change screen refused", PreparePassChange, "", refusal, "このPCは登録されていません。"},
+        {"reissue screen refused", PrepareRepass, "A", refusal, "このPCは登録されていません。"},
+        {"refused without a text", PreparePassChange, "", R"({"r":"E"})", nullptr},
+        {"a screen that says S", PrepareRepass, "A", R"({"r":"S","url/sve":"/t/sve"})", nullptr},
+        {"a screen without r", PreparePassChange, "", R"({"messageid":"","url/sve":"/t/sve"})", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reply = c.reply;
+        svc.On(c.step, [reply](const Form&) { return reply; });
+        picojson::value screen;
+        wxString messageId, message;
+        const bool prepared = c.prepare(nullptr, wxString::FromUTF8(svc.Sve()) + wxT("/x"),
+                                        wxT("/t/sve;jsessionid=S1"), screen, messageId, message);
+        const bool refused = c.reply.find("\"E\"") != std::string::npos;
+        EXPECT_EQ(prepared, !refused);
+        if (c.shown)
+            EXPECT_EQ(message, wxString::FromUTF8(c.shown));
+        else if (refused)
+            EXPECT_EQ(message, wxString(kRefusedWithoutTextMessage));
+        else
+            EXPECT_EQ(message, wxString());
+    }
+    EXPECT_TRUE(seams.messages.empty());
+}

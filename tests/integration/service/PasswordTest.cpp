@@ -136,7 +136,7 @@ TEST_F(Passwords, ReissueRefusals) {
     ASSERT_TRUE(Accepted(reissueRequest("alice", pc)));
     auto page = ParseObject(talk->get(mailedLink()));
     EXPECT_TRUE(Refused(reissueD(page, "bob", bobPc), kBadUserOrPassword));
-    EXPECT_TRUE(Refused(reissueD(page, "alice", pc), "このパスワード再設定のご案内は無効か、有効期限が切れています。"));
+    EXPECT_TRUE(Refused(reissueD(page, "alice", pc), "このパスワード再発行のご案内は無効か、有効期限が切れています。"));
 
     // Step E must carry the link's own parameter.
     ASSERT_TRUE(Accepted(reissueRequest("alice", pc)));

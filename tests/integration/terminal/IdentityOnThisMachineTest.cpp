@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,6 +22,8 @@
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace Tolvane;
 using Tolvane::Testing::FakeTools;
@@ -154,6 +157,17 @@ TEST(WmicStandIn, RelocatedDataIsReadOnlyWhileItRuns)
     char resolved[PATH_MAX];
     ASSERT_NE(realpath(StandIn().c_str(), resolved), nullptr);
     const std::string program = resolved;
+    // In the sanitizer build the stand-in is a sanitized program, whose leak
+    // check stops at its end when a tracer is attached: traced, it is checked
+    // for its relocated data alone (its leaks are checked in every other run).
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) environment.emplace_back(*e);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -162,7 +176,7 @@ TEST(WmicStandIn, RelocatedDataIsReadOnlyWhileItRuns)
         dup2(null, 1);
         dup2(null, 2);
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        execl(program.c_str(), "wmic", "os", "get", "version", static_cast<char*>(nullptr));
+        execle(program.c_str(), "wmic", "os", "get", "version", static_cast<char*>(nullptr), envp.data());
         _exit(127);
     }
     int status = 0;

@@ -155,19 +155,23 @@ TEST_F(PackageVerify, TheSignedListMustNameThePackageOnce)
 {
     const std::string good = FakeInstaller("1.5.0");
     const std::string name = InstallerName("1.5.0");
+    const std::string missing = "署名付きのパッケージ一覧に " + name + " がない";
+    const std::string twice = "署名付きのパッケージ一覧に " + name + " が複数あり";
     struct Case {
         std::string sums;
         bool ok;
+        std::string shown;
     };
     const Case cases[] = {
-        {SumsLine(good, name), true},
-        {"# sums\n" + SumsLine("other", "other.deb") + SumsLine(good, name), true},
-        {Sha256Hex(good) + " *" + name + "\r\n", true},  // binary mode, CR LF
-        {SumsLine(good, name + ".old"), false},
-        {SumsLine(good, "x" + name), false},
-        {SumsLine(good, name) + SumsLine(good, name), false},
-        {Sha256Hex(good).substr(1) + "  " + name + "\n", false},
-        {"", false},
+        {SumsLine(good, name), true, ""},
+        {"# sums\n" + SumsLine("other", "other.deb") + SumsLine(good, name), true, ""},
+        {Sha256Hex(good) + " *" + name + "\r\n", true, ""},  // binary mode, CR LF
+        {SumsLine(good, name + ".old"), false, missing},
+        {SumsLine(good, "x" + name), false, missing},
+        {SumsLine(good, name) + SumsLine(good, name), false, twice},
+        {SumsLine(good, name) + SumsLine("other", name), false, twice},
+        {Sha256Hex(good).substr(1) + "  " + name + "\n", false, missing},
+        {"", false, missing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sums);
@@ -177,7 +181,7 @@ TEST_F(PackageVerify, TheSignedListMustNameThePackageOnce)
         EXPECT_TRUE(ReadFile(target) == (c.ok ? good : kOld));
         if (!c.ok) {
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_NE(shown[0].find("署名付きのパッケージ一覧に " + name + " がない"), std::string::npos) << shown[0];
+            EXPECT_NE(shown[0].find(c.shown), std::string::npos) << shown[0];
         }
     }
 }
@@ -253,7 +257,7 @@ TEST_F(PackageVerify, WithoutAUsableKeyNothingIsOffered)
         EXPECT_FALSE(DownloadOverOldFile(shown));
 
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_NE(shown[0].find("最新版のインストールは提供できません。"), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find("ため、最新版をダウンロードできません。\n"), std::string::npos) << shown[0];
         EXPECT_NE(shown[0].find("DownloadSiteKey"), std::string::npos) << shown[0];
         EXPECT_TRUE(rec.fileDialogs.empty());
         EXPECT_TRUE(site.Requests().empty());

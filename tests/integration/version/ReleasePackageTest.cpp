@@ -115,7 +115,7 @@ TEST_F(ReleasePackage, AnUnreadableOrForeignOsReleaseGetsNoPackage)
         {"/dev/zero", unreadable + "/dev/zero から読み取れない"},
         {dir.file("huge"), unreadable + dir.file("huge") + " から読み取れない"},
         {dir.file("empty"), unreadable + dir.file("empty") + " から読み取れない"},
-        {dir.file("ubuntu"), foreign + "お使いのシステム (ubuntu 24.04) 向けのパッケージはないため、ダウンロードできません。"},
+        {dir.file("ubuntu"), foreign + "お使いのシステム (ubuntu 24.04) 向けのパッケージはないため、最新版をダウンロードできません。"},
         {dir.file("sid"), foreign + "お使いのシステム (debian) 向けの"},
         // Shown as text, not acted on, and only so much of it.
         {dir.file("turned"), foreign + "お使いのシステム (\\u202Enaibed " + std::string(40, '9') + "…) 向けの"},

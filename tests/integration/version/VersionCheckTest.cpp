@@ -208,11 +208,21 @@ TEST_F(VersionCheckTest, ReplacingAFileHappensOnlyWhenTheInstallerArrived)
 
 TEST_F(VersionCheckTest, NothingIsDownloadedWithoutAVersionAPathOrAWritableFolder)
 {
-    // No version number on the site: no dialog at all.
-    site.SetVersionText("maintenance");
-    rec.fileDialogAnswer = U(SavePath("a.deb"));
-    EXPECT_FALSE(DownloadLatestExecuteFile(nullptr));
-    EXPECT_TRUE(rec.fileDialogs.empty());
+    // No readable version number on the site: no dialog, and the reason. Full-width
+    // digits, or a UTF-8 text read in the client's code page, hold no number either.
+    for (const char* text : {"maintenance", "\x82\x50\x81\x44\x82\x54\x81\x44\x82\x4f",
+                             "\xef\xbc\x91\x2e\xef\xbc\x95\x2e\xef\xbc\x90"}) {
+        SCOPED_TRACE(text);
+        site.SetVersionText(text);
+        rec.messages.clear();
+        rec.fileDialogAnswer = U(SavePath("a.deb"));
+        EXPECT_FALSE(DownloadLatestExecuteFile(nullptr));
+        EXPECT_TRUE(rec.fileDialogs.empty());
+        ASSERT_EQ(rec.messages.size(), 1u);
+        EXPECT_EQ(rec.messages[0].text,
+                  U("ダウンロードサイトが公開しているバージョン番号を読み取れないため、最新版をダウンロードできません。"));
+    }
+    rec.messages.clear();
 
     // Dialog cancelled: the installer is not fetched.
     site.SetVersionText("1.5.0");
@@ -220,12 +230,12 @@ TEST_F(VersionCheckTest, NothingIsDownloadedWithoutAVersionAPathOrAWritableFolde
     EXPECT_FALSE(DownloadLatestExecuteFile(nullptr));
     EXPECT_EQ(rec.fileDialogs.size(), 1u);
 
-    // A folder that does not exist: a write error, shown.
+    // A folder that cannot take the file: the client's own words, and why.
     rec.fileDialogAnswer = U(SavePath("missing/folder/a.deb"));
     EXPECT_FALSE(DownloadLatestExecuteFile(nullptr));
     ASSERT_EQ(rec.messages.size(), 1u);
-    EXPECT_EQ(rec.messages[0].text,
-              U("CURLエラーコード 23\n書き込みエラー。ローカルファイルシステム等にデータを書き込めませんでした。"));
+    EXPECT_EQ(rec.messages[0].text, U("保存先に書き込めないため、ダウンロードを中断しました (保存先のフォルダがありません)。"
+                                      "以前のファイルはそのまま残っています。"));
 
     for (const std::string& r : site.Requests()) EXPECT_EQ(r.find(".deb"), std::string::npos) << r;
     EXPECT_TRUE(SavedFiles().empty());
