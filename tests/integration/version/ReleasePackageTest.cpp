@@ -84,7 +84,7 @@ TEST_F(ReleasePackage, ASiteWithoutThisReleasesPackageSaysSoBeforeAnyQuestion)
                   U("ダウンロードサイトには、お使いの Debian " + std::string(c.number) +
                     " 向けのパッケージがありません。署名付きのパッケージ一覧に " +
                     InstallerName("1.5.0", "+deb" + std::string(c.number) + "u1") +
-                    " がないため、ダウンロードを中止しました。"));
+                    " がないため、ダウンロードを中断しました。"));
         EXPECT_TRUE(rec.fileDialogs.empty());
         EXPECT_FALSE(PackageFetched());
         EXPECT_TRUE(SavedFiles().empty());
