@@ -97,18 +97,17 @@ void UseJapaneseLabels(bool catalogueAtFirstNeed = false);
 /// message) is made; after the first call it costs nothing.
 void UseToolkitCatalogue();
 
-/// Starts reading the system's font configuration and loading the font GTK's
-/// text boxes will use, on a thread of its own, to run while the main window
-/// is built: the first text measured for its layout waits for both otherwise.
-/// Call on the user-interface thread once the toolkit runs; not while the
-/// environment or the locale may change. Does nothing where the font library
-/// is not among the loaded ones.
+/// Starts reading the system's font configuration (fontconfig's files and
+/// its cache of the installed fonts) on a thread of its own, to run while the
+/// main window is built: the first text measured for its layout waits for it
+/// otherwise. Call on the user-interface thread once the toolkit runs; not
+/// while the environment or the locale may change.
 void PrepareFontsAside();
 
-/// Makes the font loaded by PrepareFontsAside the user-interface thread's,
-/// waiting for it if need be; call before the first text box is made. False
-/// when nothing was prepared (then the toolkit loads the font itself).
-bool TakePreparedFonts();
+/// Waits for the reading PrepareFontsAside started, if it has not ended;
+/// call before the first text is measured. Returns at once when nothing was
+/// started.
+void AwaitFontsAside();
 
 /// Lets a message box's label wrap between any two characters within `widest`
 /// pixels (Japanese has no spaces to break at) and be selected for copying.
