@@ -27,7 +27,6 @@
 #include <sstream>
 #include <thread>
 
-#include <dlfcn.h>
 #include <libintl.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +35,8 @@
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <gtk/gtk.h>
 
 namespace Tolvane {
 namespace Platform {
@@ -389,22 +390,14 @@ wxSize ScreenPPI()
     // a second time. What GTK does not follow is the text resolution (Xft/DPI,
     // GDK_DPI_SCALE): fonts grow while window sizes given in pixels do not, so
     // that resolution is the density the fixed layouts must be scaled for.
-    // (The X server's own -dpi figure changes neither.) The GDK functions are
-    // looked up at run time: the toolkit has loaded GDK, and the build needs no
-    // GTK headers.
-    using DefaultScreenFn = void* (*)();
-    using ResolutionFn = double (*)(void*);
-    static const auto defaultScreen = reinterpret_cast<DefaultScreenFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
-    static const auto resolution = reinterpret_cast<ResolutionFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_resolution"));
-    if (defaultScreen != nullptr && resolution != nullptr) {
-        if (void* screen = defaultScreen()) {
-            double dpi = resolution(screen);
-            if (dpi > 0) {
-                int ppi = static_cast<int>(std::lround(dpi));
-                return wxSize(ppi, ppi);
-            }
-            return wxSize(96, 96);  // GTK's default when nothing sets a resolution
+    // (The X server's own -dpi figure changes neither.)
+    if (GdkScreen* screen = gdk_screen_get_default()) {
+        const double dpi = gdk_screen_get_resolution(screen);
+        if (dpi > 0) {
+            const int ppi = static_cast<int>(std::lround(dpi));
+            return wxSize(ppi, ppi);
         }
+        return wxSize(96, 96);  // GTK's default when nothing sets a resolution
     }
     wxSize ppi = wxGetDisplayPPI();
     double scale = wxDisplay().GetScaleFactor();
@@ -526,33 +519,20 @@ void UseJapaneseLabels(bool catalogueAtFirstNeed)
 
 void PrepareMessageLabel(wxStaticText* label, int widest)
 {
-    // The GTK functions are looked up at run time, as in ScreenPPI.
-    using SetBoolFn = void (*)(void*, int);
-    using SetModeFn = void (*)(void*, int);
-    using HeightForWidthFn = void (*)(void*, int, int*, int*);
-    using TypeFn = unsigned long (*)();
-    using IsAFn = int (*)(void*, unsigned long);
-    static const auto labelType = reinterpret_cast<TypeFn>(dlsym(RTLD_DEFAULT, "gtk_label_get_type"));
-    static const auto isA = reinterpret_cast<IsAFn>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
-    static const auto setSelectable = reinterpret_cast<SetBoolFn>(dlsym(RTLD_DEFAULT, "gtk_label_set_selectable"));
-    static const auto setWrap = reinterpret_cast<SetBoolFn>(dlsym(RTLD_DEFAULT, "gtk_label_set_line_wrap"));
-    static const auto setWrapMode = reinterpret_cast<SetModeFn>(dlsym(RTLD_DEFAULT, "gtk_label_set_line_wrap_mode"));
-    static const auto heightForWidth =
-        reinterpret_cast<HeightForWidthFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height_for_width"));
-    void* widget = label->GetHandle();
+    void* handle = label->GetHandle();
     const wxSize unwrapped = label->GetBestSize();
-    if (widget == nullptr || labelType == nullptr || isA == nullptr || setSelectable == nullptr ||
-        setWrap == nullptr || setWrapMode == nullptr || heightForWidth == nullptr || !isA(widget, labelType())) {
+    if (handle == nullptr || !GTK_IS_LABEL(handle)) {
         label->Wrap(widest);
         return;
     }
-    constexpr int kWrapWordChar = 2;  // PANGO_WRAP_WORD_CHAR: words where it can, characters where it must
-    setSelectable(widget, 1);
-    setWrap(widget, 1);
-    setWrapMode(widget, kWrapWordChar);
+    GtkLabel* gtkLabel = GTK_LABEL(handle);
+    gtk_label_set_selectable(gtkLabel, TRUE);
+    gtk_label_set_line_wrap(gtkLabel, TRUE);
+    // Words where it can, characters where it must.
+    gtk_label_set_line_wrap_mode(gtkLabel, PANGO_WRAP_WORD_CHAR);
     const int width = std::min(unwrapped.x, widest);
     int minimum = 0, natural = 0;
-    heightForWidth(widget, width, &minimum, &natural);
+    gtk_widget_get_preferred_height_for_width(GTK_WIDGET(gtkLabel), width, &minimum, &natural);
     // Before the dialog is shown GTK may measure a long unbroken line (an
     // address) as one line, and the rest of it would be cut off: count the
     // lines a wrap at any character needs as well, with one to spare for each
