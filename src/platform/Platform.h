@@ -75,8 +75,10 @@ wxSize ScreenPPI();
 
 /// Starts a browser at an address: the configured executable as an argument
 /// vector [path, address], never through a shell; the system default browser
-/// when path is empty. True when it could be started; false, with nothing
-/// started, for an address IsBrowserAddress refuses.
+/// when path is empty. The browser gets the client's environment with the
+/// user's own LANGUAGE (UseJapaneseLabels changes the client's alone); the
+/// client's environment is left as it is. True when it could be started;
+/// false, with nothing started, for an address IsBrowserAddress refuses.
 bool RealStartBrowser(const wxString& browserPath, const wxString& address);
 
 /// Folder where programs live (the browser file dialog starts there).
@@ -86,9 +88,12 @@ constexpr bool kProgramsEndInExe = false;
 
 /// Makes the toolkit's own labels (Yes/No, Cancel, the file dialog) Japanese,
 /// whatever the desktop's language: wx's catalogue and the system toolkit's
-/// messages. Called once at start-up. With catalogueAtFirstNeed, wx's
-/// catalogue is read by the first UseToolkitCatalogue instead: the main window
-/// shows none of wx's labels, and the catalogue holds about half a megabyte.
+/// messages (LANGUAGE, and under a C locale a Japanese locale's messages
+/// part: the system's, else the one the package ships). Called once at
+/// start-up, before any thread of the client's starts. With
+/// catalogueAtFirstNeed, wx's catalogue is read by the first
+/// UseToolkitCatalogue instead: the main window shows none of wx's labels,
+/// and the catalogue holds about half a megabyte.
 void UseJapaneseLabels(bool catalogueAtFirstNeed = false);
 
 /// Reads wx's Japanese catalogue when UseJapaneseLabels left it for its first

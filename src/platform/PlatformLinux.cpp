@@ -1,25 +1,19 @@
 // Linux implementation of the platform layer.
 #include "platform/Platform.h"
 
-#include "platform/BrowserAddress.h"
-
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/gdicmn.h>
-#include <wx/intl.h>
-#include <wx/log.h>
 #include <wx/stattext.h>
 #include <wx/strconv.h>
-#include <wx/translation.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -27,7 +21,6 @@
 #include <sstream>
 #include <thread>
 
-#include <libintl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -405,117 +398,7 @@ wxSize ScreenPPI()
     return ppi;
 }
 
-namespace {
-
-// The language the user's desktop asked for, before UseJapaneseLabels chose
-// Japanese for our own labels; a browser we start keeps the user's.
-struct UserLanguage {
-    bool saved = false;
-    bool had = false;
-    std::string value;
-};
-UserLanguage& SavedUserLanguage()
-{
-    static UserLanguage language;
-    return language;
-}
-
-class UserLanguageForChild {
-public:
-    UserLanguageForChild()
-    {
-        const UserLanguage& user = SavedUserLanguage();
-        if (!user.saved) return;
-        active_ = true;
-        if (user.had)
-            setenv("LANGUAGE", user.value.c_str(), 1);
-        else
-            unsetenv("LANGUAGE");
-    }
-    ~UserLanguageForChild()
-    {
-        if (active_) setenv("LANGUAGE", kOwnLanguage, 1);
-    }
-    UserLanguageForChild(const UserLanguageForChild&) = delete;
-    UserLanguageForChild& operator=(const UserLanguageForChild&) = delete;
-
-    static constexpr const char* kOwnLanguage = "ja";
-
-private:
-    bool active_ = false;
-};
-
-}  // namespace
-
-bool RealStartBrowser(const wxString& browserPath, const wxString& address)
-{
-    // Whatever reaches this point becomes one argument of a command line.
-    if (!IsBrowserAddress(address)) return false;
-    UserLanguageForChild language;
-    if (browserPath.empty()) {
-        // Without a desktop opener wx explains the failure in an English box
-        // of its own; the caller tells the user in Japanese instead.
-        wxLogNull quiet;
-        return wxLaunchDefaultBrowser(address, wxBROWSER_NEW_WINDOW);
-    }
-    const wxString argv[] = {browserPath, address};
-    const wxChar* args[] = {argv[0].wc_str(), argv[1].wc_str(), nullptr};
-    wxLogNull quiet;
-    return wxExecute(args, wxEXEC_ASYNC) > 0;
-}
-
 wxString ProgramFolder() { return wxT("/usr/bin"); }
-
-namespace {
-
-// Set when the catalogue waits for the first window that shows wx's texts;
-// only the user-interface thread reads or changes it.
-bool g_catalogueAtFirstNeed = false;
-
-// wx's own labels come from its catalogue, chosen here without touching the C
-// locale (a Japanese locale need not be installed).
-void UseJapaneseCatalogue()
-{
-    auto* translations = new wxTranslations;
-    translations->SetLanguage(wxLANGUAGE_JAPANESE);
-    if (!translations->AddStdCatalog()) wxLogDebug("the toolkit's Japanese catalogue is not installed");
-    wxTranslations::Set(translations);
-}
-
-}  // namespace
-
-void UseToolkitCatalogue()
-{
-    if (!g_catalogueAtFirstNeed) return;
-    g_catalogueAtFirstNeed = false;
-    UseJapaneseCatalogue();
-}
-
-void UseJapaneseLabels(bool catalogueAtFirstNeed)
-{
-    g_catalogueAtFirstNeed = catalogueAtFirstNeed;
-    if (!catalogueAtFirstNeed) UseJapaneseCatalogue();
-
-    // GTK's labels come from gettext, which follows LANGUAGE whatever the
-    // desktop's locale, except under the plain C locale, where it translates
-    // nothing; C.UTF-8 is always there and changes nothing else.
-    UserLanguage& user = SavedUserLanguage();
-    const char* v = std::getenv("LANGUAGE");
-    if (!user.saved || v == nullptr || std::strcmp(v, UserLanguageForChild::kOwnLanguage) != 0) {
-        user.had = v != nullptr;
-        user.value = v ? v : "";
-        user.saved = true;
-    }
-    setenv("LANGUAGE", UserLanguageForChild::kOwnLanguage, 1);
-    const char* messages = std::setlocale(LC_MESSAGES, nullptr);
-    if (messages == nullptr || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
-        std::setlocale(LC_MESSAGES, "C.UTF-8");
-    // GTK translates the names and descriptions of its widgets' properties
-    // (for interface designers, never shown to a user) as each kind of widget
-    // is first made: the Japanese catalogue of them would be read into memory
-    // for nothing. Pointed at a folder without catalogues, they stay English.
-    bindtextdomain("gtk30-properties", "/nonexistent");
-}
 
 void PrepareMessageLabel(wxStaticText* label, int widest)
 {
