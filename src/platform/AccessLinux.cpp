@@ -35,6 +35,27 @@ void Name(GtkWidget* widget, const char* name)
     if (AtkObject* object = gtk_widget_get_accessible(widget)) atk_object_set_name(object, name);
 }
 
+// The first toggle button among a widget's children, GTK's own parts of it
+// included (a combo box's arrow is one of those), looked for depth first.
+GtkWidget* ToggleButtonIn(GtkWidget* widget)
+{
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    struct Search {
+        GtkWidget* found = nullptr;
+        static void Visit(GtkWidget* child, gpointer data)
+        {
+            auto* search = static_cast<Search*>(data);
+            if (search->found != nullptr) return;
+            if (GTK_IS_TOGGLE_BUTTON(child))
+                search->found = child;
+            else
+                search->found = ToggleButtonIn(child);
+        }
+    } search;
+    gtk_container_forall(GTK_CONTAINER(widget), &Search::Visit, &search);
+    return search.found;
+}
+
 }  // namespace
 
 void SetAccessibleName(wxWindow* window, const wxString& name)
@@ -47,6 +68,17 @@ void SetAccessibleName(wxWindow* window, const wxString& name)
     // field: the reader announces the inner text widget when it takes the
     // focus, so that one carries the name too.
     if (GtkWidget* inner = InnerText(widget)) Name(inner, utf8.data());
+}
+
+void SetDropDownName(wxWindow* comboBox, const wxString& name)
+{
+    GtkWidget* widget = WidgetOf(comboBox);
+    if (widget == nullptr || !GTK_IS_COMBO_BOX(widget)) return;
+    const wxScopedCharBuffer utf8 = name.utf8_str();
+    if (GtkWidget* arrow = ToggleButtonIn(widget)) Name(arrow, utf8.data());
+    // The list GTK pops up is a menu of its own, announced as the reader enters it.
+    if (AtkObject* popup = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(widget)))
+        atk_object_set_name(popup, utf8.data());
 }
 
 void FocusForTyping(wxWindow* window)

@@ -124,6 +124,11 @@ void PrepareMessageLabel(wxStaticText* label, int widest);
 /// Nothing on the screen changes.
 void SetAccessibleName(wxWindow* window, const wxString& name);
 
+/// Gives the arrow button of a combo box, a Tab stop of its own, and the list
+/// it pops up the name a screen reader announces for them. Nothing else of
+/// the box changes; does nothing for a window that is no combo box.
+void SetDropDownName(wxWindow* comboBox, const wxString& name);
+
 /// Puts the keyboard focus where typing goes in `window`: for a combo box with
 /// a text field that is the field, not its arrow button.
 void FocusForTyping(wxWindow* window);
