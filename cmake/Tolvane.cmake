@@ -15,11 +15,13 @@ function(tolvane_library name)
   endif()
 endfunction()
 
-# tolvane_test(NAME SOURCES src... LIBS lib... [GUI] [TIMEOUT s] [LABELS l...])
+# tolvane_test(NAME SOURCES src... LIBS lib... [GUI] [ACCESSIBILITY] [TIMEOUT s] [LABELS l...])
 # One GoogleTest executable and one ctest entry. GUI tests get a wx application
-# and need a display (scripts/test provides Xvfb).
+# and need a display (scripts/test provides Xvfb). ACCESSIBILITY runs the test
+# with the accessibility tree switched on for it alone: a session bus and the
+# accessibility bus of its own, which the rest of the suite goes without.
 function(tolvane_test name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;ACCESSIBILITY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE tolvane_testsupport_gui)
@@ -28,7 +30,12 @@ function(tolvane_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_ACCESSIBILITY)
+    add_test(NAME ${name}
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/gui/keyboard/with-accessibility-bus.sh $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -32,9 +32,9 @@ public:
         // none of wx's texts.
         Platform::UseJapaneseLabels(true);
         // While the main window is built, which takes the toolkit's theme and
-        // widgets a while, the fonts are read, the text font loaded and the
-        // settings file read beside it (after the language settings above: no
-        // thread may run while the environment or the locale change).
+        // widgets a while, the font configuration and the settings file are
+        // read beside it (after the language settings above: no thread may
+        // run while the environment or the locale change).
         Platform::PrepareFontsAside();
         ReadTvProgSettingsAside();
         InstallVersionCheck();

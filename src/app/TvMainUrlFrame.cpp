@@ -78,6 +78,7 @@ TvMainUrlFrame::TvMainUrlFrame(wxWindow* parent) : TvMainUrlFrameDef(parent)
     m_btnMenu->SetToolTip(wxT("メニュー"));
     NameForScreenReaders(this, GetTitle());
     Platform::SetAccessibleName(m_bcbUrl, wxT("アドレス"));
+    Platform::SetDropDownName(m_bcbUrl, wxT("履歴とお気に入り"));
     // A click pops the menu up at the pointer; from the keyboard (Space or
     // Enter on the button, Shift+F10, the Menu key) it opens under the button.
     m_btnMenu->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {

@@ -33,8 +33,8 @@ TvMainUrlFrameDef::TvMainUrlFrameDef(wxWindow* parent, wxWindowID id, const wxSt
                                      const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style)
 {
-    // The font read beside the frame's theme, before the first text box.
-    Platform::TakePreparedFonts();
+    // The font configuration read beside the frame's theme, before the first text.
+    Platform::AwaitFontsAside();
     KeepContentWhole(this);
     SetSizeHints(wxDefaultSize, wxDefaultSize);
 

@@ -1,6 +1,5 @@
-// Filling the drop-down list of a picture combo box in time linear in its
-// items. Appending one item at a time makes GTK's pop-up menu touch every
-// earlier item, so ten thousand addresses took a minute to show.
+// Filling the drop-down list of a picture combo box, bounded to what the
+// toolkit's pop-up can show, through wx's own interface.
 #pragma once
 
 #include <wx/bitmap.h>

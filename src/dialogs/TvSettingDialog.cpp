@@ -53,6 +53,10 @@ TvSettingDialog::TvSettingDialog(wxWindow* parent) : TvSettingDialogDef(parent)
     m_btnOK->SetDefault();
     Layout();
     KeepPanelsOutOfTabOrder(this);
+    // The dialog opens at its first control, in reading order. The controls
+    // stand in static boxes, which wx 3.2.8 passes over when it picks the
+    // focus a dialog opens with: it gave the focus to "DUMP".
+    m_chkUseDefaultBrowser->SetFocus();
     NameForScreenReaders(this, GetTitle());
     // The proxy grid's fields stand under column headings, not after a label.
     for (const auto& field : {std::make_pair(m_txtHttpProxyAddress, m_stProxyAddress),

@@ -7,80 +7,86 @@
 
 #include <wx/window.h>
 
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 namespace Tolvane {
 namespace Platform {
 
 namespace {
 
-// The GTK, ATK and GObject functions are looked up at run time, as in
-// ScreenPPI: the toolkit has loaded them, and the build needs no GTK headers.
-struct AtkCalls {
-    using AccessibleFn = void* (*)(void*);
-    using SetNameFn = void (*)(void*, const char*);
-    using ChildFn = void* (*)(void*);
-    using TypeFn = unsigned long (*)();
-    using IsAFn = int (*)(void*, unsigned long);
-    using GrabFn = void (*)(void*);
-
-    AccessibleFn accessible = reinterpret_cast<AccessibleFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_accessible"));
-    SetNameFn setName = reinterpret_cast<SetNameFn>(dlsym(RTLD_DEFAULT, "atk_object_set_name"));
-    ChildFn binChild = reinterpret_cast<ChildFn>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
-    TypeFn binType = reinterpret_cast<TypeFn>(dlsym(RTLD_DEFAULT, "gtk_bin_get_type"));
-    TypeFn entryType = reinterpret_cast<TypeFn>(dlsym(RTLD_DEFAULT, "gtk_entry_get_type"));
-    TypeFn textViewType = reinterpret_cast<TypeFn>(dlsym(RTLD_DEFAULT, "gtk_text_view_get_type"));
-    IsAFn isA = reinterpret_cast<IsAFn>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
-    GrabFn grabFocus = reinterpret_cast<GrabFn>(dlsym(RTLD_DEFAULT, "gtk_widget_grab_focus"));
-
-    bool Usable() const
-    {
-        return accessible && setName && binChild && binType && entryType && textViewType && isA && grabFocus;
-    }
-    // The entry of a combo box (or the text view of a scrolled field); null for other widgets.
-    void* InnerText(void* widget) const
-    {
-        if (!isA(widget, binType())) return nullptr;
-        void* child = binChild(widget);
-        if (child != nullptr && (isA(child, entryType()) || isA(child, textViewType()))) return child;
-        return nullptr;
-    }
-    void Name(void* widget, const char* name) const
-    {
-        if (void* object = accessible(widget)) setName(object, name);
-    }
-};
-
-const AtkCalls& Atk()
+GtkWidget* WidgetOf(wxWindow* window)
 {
-    static const AtkCalls atk;
-    return atk;
+    if (window == nullptr) return nullptr;
+    void* handle = window->GetHandle();
+    return handle != nullptr && GTK_IS_WIDGET(handle) ? GTK_WIDGET(handle) : nullptr;
+}
+
+// The entry of a combo box (or the text view of a scrolled field); null for other widgets.
+GtkWidget* InnerText(GtkWidget* widget)
+{
+    if (!GTK_IS_BIN(widget)) return nullptr;
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+    if (child != nullptr && (GTK_IS_ENTRY(child) || GTK_IS_TEXT_VIEW(child))) return child;
+    return nullptr;
+}
+
+void Name(GtkWidget* widget, const char* name)
+{
+    if (AtkObject* object = gtk_widget_get_accessible(widget)) atk_object_set_name(object, name);
+}
+
+// The first toggle button among a widget's children, GTK's own parts of it
+// included (a combo box's arrow is one of those), looked for depth first.
+GtkWidget* ToggleButtonIn(GtkWidget* widget)
+{
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    struct Search {
+        GtkWidget* found = nullptr;
+        static void Visit(GtkWidget* child, gpointer data)
+        {
+            auto* search = static_cast<Search*>(data);
+            if (search->found != nullptr) return;
+            if (GTK_IS_TOGGLE_BUTTON(child))
+                search->found = child;
+            else
+                search->found = ToggleButtonIn(child);
+        }
+    } search;
+    gtk_container_forall(GTK_CONTAINER(widget), &Search::Visit, &search);
+    return search.found;
 }
 
 }  // namespace
 
 void SetAccessibleName(wxWindow* window, const wxString& name)
 {
-    const AtkCalls& atk = Atk();
-    if (window == nullptr || !atk.Usable()) return;
-    void* widget = window->GetHandle();
+    GtkWidget* widget = WidgetOf(window);
     if (widget == nullptr) return;
     const wxScopedCharBuffer utf8 = name.utf8_str();
-    atk.Name(widget, utf8.data());
+    Name(widget, utf8.data());
     // A combo box with an entry, or the scrolled window of a multi-line
     // field: the reader announces the inner text widget when it takes the
     // focus, so that one carries the name too.
-    if (void* inner = atk.InnerText(widget)) atk.Name(inner, utf8.data());
+    if (GtkWidget* inner = InnerText(widget)) Name(inner, utf8.data());
+}
+
+void SetDropDownName(wxWindow* comboBox, const wxString& name)
+{
+    GtkWidget* widget = WidgetOf(comboBox);
+    if (widget == nullptr || !GTK_IS_COMBO_BOX(widget)) return;
+    const wxScopedCharBuffer utf8 = name.utf8_str();
+    if (GtkWidget* arrow = ToggleButtonIn(widget)) Name(arrow, utf8.data());
+    // The list GTK pops up is a menu of its own, announced as the reader enters it.
+    if (AtkObject* popup = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(widget)))
+        atk_object_set_name(popup, utf8.data());
 }
 
 void FocusForTyping(wxWindow* window)
 {
-    const AtkCalls& atk = Atk();
     if (window == nullptr) return;
-    void* widget = window->GetHandle();
-    void* inner = (widget != nullptr && atk.Usable()) ? atk.InnerText(widget) : nullptr;
-    if (inner != nullptr)
-        atk.grabFocus(inner);
+    GtkWidget* widget = WidgetOf(window);
+    if (GtkWidget* inner = widget != nullptr ? InnerText(widget) : nullptr)
+        gtk_widget_grab_focus(inner);
     else
         window->SetFocus();
 }

@@ -75,8 +75,10 @@ wxSize ScreenPPI();
 
 /// Starts a browser at an address: the configured executable as an argument
 /// vector [path, address], never through a shell; the system default browser
-/// when path is empty. True when it could be started; false, with nothing
-/// started, for an address IsBrowserAddress refuses.
+/// when path is empty. The browser gets the client's environment with the
+/// user's own LANGUAGE (UseJapaneseLabels changes the client's alone); the
+/// client's environment is left as it is. True when it could be started;
+/// false, with nothing started, for an address IsBrowserAddress refuses.
 bool RealStartBrowser(const wxString& browserPath, const wxString& address);
 
 /// Folder where programs live (the browser file dialog starts there).
@@ -86,9 +88,12 @@ constexpr bool kProgramsEndInExe = false;
 
 /// Makes the toolkit's own labels (Yes/No, Cancel, the file dialog) Japanese,
 /// whatever the desktop's language: wx's catalogue and the system toolkit's
-/// messages. Called once at start-up. With catalogueAtFirstNeed, wx's
-/// catalogue is read by the first UseToolkitCatalogue instead: the main window
-/// shows none of wx's labels, and the catalogue holds about half a megabyte.
+/// messages (LANGUAGE, and under a C locale a Japanese locale's messages
+/// part: the system's, else the one the package ships). Called once at
+/// start-up, before any thread of the client's starts. With
+/// catalogueAtFirstNeed, wx's catalogue is read by the first
+/// UseToolkitCatalogue instead: the main window shows none of wx's labels,
+/// and the catalogue holds about half a megabyte.
 void UseJapaneseLabels(bool catalogueAtFirstNeed = false);
 
 /// Reads wx's Japanese catalogue when UseJapaneseLabels left it for its first
@@ -97,18 +102,17 @@ void UseJapaneseLabels(bool catalogueAtFirstNeed = false);
 /// message) is made; after the first call it costs nothing.
 void UseToolkitCatalogue();
 
-/// Starts reading the system's font configuration and loading the font GTK's
-/// text boxes will use, on a thread of its own, to run while the main window
-/// is built: the first text measured for its layout waits for both otherwise.
-/// Call on the user-interface thread once the toolkit runs; not while the
-/// environment or the locale may change. Does nothing where the font library
-/// is not among the loaded ones.
+/// Starts reading the system's font configuration (fontconfig's files and
+/// its cache of the installed fonts) on a thread of its own, to run while the
+/// main window is built: the first text measured for its layout waits for it
+/// otherwise. Call on the user-interface thread once the toolkit runs; not
+/// while the environment or the locale may change.
 void PrepareFontsAside();
 
-/// Makes the font loaded by PrepareFontsAside the user-interface thread's,
-/// waiting for it if need be; call before the first text box is made. False
-/// when nothing was prepared (then the toolkit loads the font itself).
-bool TakePreparedFonts();
+/// Waits for the reading PrepareFontsAside started, if it has not ended;
+/// call before the first text is measured. Returns at once when nothing was
+/// started.
+void AwaitFontsAside();
 
 /// Lets a message box's label wrap between any two characters within `widest`
 /// pixels (Japanese has no spaces to break at) and be selected for copying.
@@ -119,6 +123,11 @@ void PrepareMessageLabel(wxStaticText* label, int widest);
 /// multi-line text field) the text widget the reader lands on is named too.
 /// Nothing on the screen changes.
 void SetAccessibleName(wxWindow* window, const wxString& name);
+
+/// Gives the arrow button of a combo box, a Tab stop of its own, and the list
+/// it pops up the name a screen reader announces for them. Nothing else of
+/// the box changes; does nothing for a window that is no combo box.
+void SetDropDownName(wxWindow* comboBox, const wxString& name);
 
 /// Puts the keyboard focus where typing goes in `window`: for a combo box with
 /// a text field that is the field, not its arrow button.

@@ -1,25 +1,19 @@
 // Linux implementation of the platform layer.
 #include "platform/Platform.h"
 
-#include "platform/BrowserAddress.h"
-
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/gdicmn.h>
-#include <wx/intl.h>
-#include <wx/log.h>
 #include <wx/stattext.h>
 #include <wx/strconv.h>
-#include <wx/translation.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -27,8 +21,6 @@
 #include <sstream>
 #include <thread>
 
-#include <dlfcn.h>
-#include <libintl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -36,6 +28,8 @@
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <gtk/gtk.h>
 
 namespace Tolvane {
 namespace Platform {
@@ -389,22 +383,14 @@ wxSize ScreenPPI()
     // a second time. What GTK does not follow is the text resolution (Xft/DPI,
     // GDK_DPI_SCALE): fonts grow while window sizes given in pixels do not, so
     // that resolution is the density the fixed layouts must be scaled for.
-    // (The X server's own -dpi figure changes neither.) The GDK functions are
-    // looked up at run time: the toolkit has loaded GDK, and the build needs no
-    // GTK headers.
-    using DefaultScreenFn = void* (*)();
-    using ResolutionFn = double (*)(void*);
-    static const auto defaultScreen = reinterpret_cast<DefaultScreenFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
-    static const auto resolution = reinterpret_cast<ResolutionFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_resolution"));
-    if (defaultScreen != nullptr && resolution != nullptr) {
-        if (void* screen = defaultScreen()) {
-            double dpi = resolution(screen);
-            if (dpi > 0) {
-                int ppi = static_cast<int>(std::lround(dpi));
-                return wxSize(ppi, ppi);
-            }
-            return wxSize(96, 96);  // GTK's default when nothing sets a resolution
+    // (The X server's own -dpi figure changes neither.)
+    if (GdkScreen* screen = gdk_screen_get_default()) {
+        const double dpi = gdk_screen_get_resolution(screen);
+        if (dpi > 0) {
+            const int ppi = static_cast<int>(std::lround(dpi));
+            return wxSize(ppi, ppi);
         }
+        return wxSize(96, 96);  // GTK's default when nothing sets a resolution
     }
     wxSize ppi = wxGetDisplayPPI();
     double scale = wxDisplay().GetScaleFactor();
@@ -412,147 +398,24 @@ wxSize ScreenPPI()
     return ppi;
 }
 
-namespace {
-
-// The language the user's desktop asked for, before UseJapaneseLabels chose
-// Japanese for our own labels; a browser we start keeps the user's.
-struct UserLanguage {
-    bool saved = false;
-    bool had = false;
-    std::string value;
-};
-UserLanguage& SavedUserLanguage()
-{
-    static UserLanguage language;
-    return language;
-}
-
-class UserLanguageForChild {
-public:
-    UserLanguageForChild()
-    {
-        const UserLanguage& user = SavedUserLanguage();
-        if (!user.saved) return;
-        active_ = true;
-        if (user.had)
-            setenv("LANGUAGE", user.value.c_str(), 1);
-        else
-            unsetenv("LANGUAGE");
-    }
-    ~UserLanguageForChild()
-    {
-        if (active_) setenv("LANGUAGE", kOwnLanguage, 1);
-    }
-    UserLanguageForChild(const UserLanguageForChild&) = delete;
-    UserLanguageForChild& operator=(const UserLanguageForChild&) = delete;
-
-    static constexpr const char* kOwnLanguage = "ja";
-
-private:
-    bool active_ = false;
-};
-
-}  // namespace
-
-bool RealStartBrowser(const wxString& browserPath, const wxString& address)
-{
-    // Whatever reaches this point becomes one argument of a command line.
-    if (!IsBrowserAddress(address)) return false;
-    UserLanguageForChild language;
-    if (browserPath.empty()) {
-        // Without a desktop opener wx explains the failure in an English box
-        // of its own; the caller tells the user in Japanese instead.
-        wxLogNull quiet;
-        return wxLaunchDefaultBrowser(address, wxBROWSER_NEW_WINDOW);
-    }
-    const wxString argv[] = {browserPath, address};
-    const wxChar* args[] = {argv[0].wc_str(), argv[1].wc_str(), nullptr};
-    wxLogNull quiet;
-    return wxExecute(args, wxEXEC_ASYNC) > 0;
-}
-
 wxString ProgramFolder() { return wxT("/usr/bin"); }
-
-namespace {
-
-// Set when the catalogue waits for the first window that shows wx's texts;
-// only the user-interface thread reads or changes it.
-bool g_catalogueAtFirstNeed = false;
-
-// wx's own labels come from its catalogue, chosen here without touching the C
-// locale (a Japanese locale need not be installed).
-void UseJapaneseCatalogue()
-{
-    auto* translations = new wxTranslations;
-    translations->SetLanguage(wxLANGUAGE_JAPANESE);
-    if (!translations->AddStdCatalog()) wxLogDebug("the toolkit's Japanese catalogue is not installed");
-    wxTranslations::Set(translations);
-}
-
-}  // namespace
-
-void UseToolkitCatalogue()
-{
-    if (!g_catalogueAtFirstNeed) return;
-    g_catalogueAtFirstNeed = false;
-    UseJapaneseCatalogue();
-}
-
-void UseJapaneseLabels(bool catalogueAtFirstNeed)
-{
-    g_catalogueAtFirstNeed = catalogueAtFirstNeed;
-    if (!catalogueAtFirstNeed) UseJapaneseCatalogue();
-
-    // GTK's labels come from gettext, which follows LANGUAGE whatever the
-    // desktop's locale, except under the plain C locale, where it translates
-    // nothing; C.UTF-8 is always there and changes nothing else.
-    UserLanguage& user = SavedUserLanguage();
-    const char* v = std::getenv("LANGUAGE");
-    if (!user.saved || v == nullptr || std::strcmp(v, UserLanguageForChild::kOwnLanguage) != 0) {
-        user.had = v != nullptr;
-        user.value = v ? v : "";
-        user.saved = true;
-    }
-    setenv("LANGUAGE", UserLanguageForChild::kOwnLanguage, 1);
-    const char* messages = std::setlocale(LC_MESSAGES, nullptr);
-    if (messages == nullptr || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
-        std::setlocale(LC_MESSAGES, "C.UTF-8");
-    // GTK translates the names and descriptions of its widgets' properties
-    // (for interface designers, never shown to a user) as each kind of widget
-    // is first made: the Japanese catalogue of them would be read into memory
-    // for nothing. Pointed at a folder without catalogues, they stay English.
-    bindtextdomain("gtk30-properties", "/nonexistent");
-}
 
 void PrepareMessageLabel(wxStaticText* label, int widest)
 {
-    // The GTK functions are looked up at run time, as in ScreenPPI.
-    using SetBoolFn = void (*)(void*, int);
-    using SetModeFn = void (*)(void*, int);
-    using HeightForWidthFn = void (*)(void*, int, int*, int*);
-    using TypeFn = unsigned long (*)();
-    using IsAFn = int (*)(void*, unsigned long);
-    static const auto labelType = reinterpret_cast<TypeFn>(dlsym(RTLD_DEFAULT, "gtk_label_get_type"));
-    static const auto isA = reinterpret_cast<IsAFn>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
-    static const auto setSelectable = reinterpret_cast<SetBoolFn>(dlsym(RTLD_DEFAULT, "gtk_label_set_selectable"));
-    static const auto setWrap = reinterpret_cast<SetBoolFn>(dlsym(RTLD_DEFAULT, "gtk_label_set_line_wrap"));
-    static const auto setWrapMode = reinterpret_cast<SetModeFn>(dlsym(RTLD_DEFAULT, "gtk_label_set_line_wrap_mode"));
-    static const auto heightForWidth =
-        reinterpret_cast<HeightForWidthFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height_for_width"));
-    void* widget = label->GetHandle();
+    void* handle = label->GetHandle();
     const wxSize unwrapped = label->GetBestSize();
-    if (widget == nullptr || labelType == nullptr || isA == nullptr || setSelectable == nullptr ||
-        setWrap == nullptr || setWrapMode == nullptr || heightForWidth == nullptr || !isA(widget, labelType())) {
+    if (handle == nullptr || !GTK_IS_LABEL(handle)) {
         label->Wrap(widest);
         return;
     }
-    constexpr int kWrapWordChar = 2;  // PANGO_WRAP_WORD_CHAR: words where it can, characters where it must
-    setSelectable(widget, 1);
-    setWrap(widget, 1);
-    setWrapMode(widget, kWrapWordChar);
+    GtkLabel* gtkLabel = GTK_LABEL(handle);
+    gtk_label_set_selectable(gtkLabel, TRUE);
+    gtk_label_set_line_wrap(gtkLabel, TRUE);
+    // Words where it can, characters where it must.
+    gtk_label_set_line_wrap_mode(gtkLabel, PANGO_WRAP_WORD_CHAR);
     const int width = std::min(unwrapped.x, widest);
     int minimum = 0, natural = 0;
-    heightForWidth(widget, width, &minimum, &natural);
+    gtk_widget_get_preferred_height_for_width(GTK_WIDGET(gtkLabel), width, &minimum, &natural);
     // Before the dialog is shown GTK may measure a long unbroken line (an
     // address) as one line, and the rest of it would be cut off: count the
     // lines a wrap at any character needs as well, with one to spare for each

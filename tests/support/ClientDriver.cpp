@@ -75,6 +75,19 @@ void Xdo(const std::vector<std::string>& args)
     EXPECT_EQ(status, 0) << args[0];
 }
 
+void ClickControl(pid_t pid, const std::string& name)
+{
+    const char* source = std::getenv("TOLVANE_SOURCE_DIR");
+    const std::string script = std::string(source ? source : ".") + "/tests/gui/keyboard/control_extents.py";
+    int status = -1;
+    const std::string extents = RunTool({"/usr/bin/python3", script, std::to_string(pid), name}, &status);
+    int x = 0, y = 0, width = 0, height = 0;
+    std::istringstream in(extents);
+    in >> x >> y >> width >> height;
+    ASSERT_TRUE(status == 0 && in && width > 0 && height > 0) << "no control named " << name << " on the screen";
+    Xdo({"mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2), "click", "1"});
+}
+
 std::string WaitForFile(const std::string& path)
 {
     for (int i = 0; i < 300; ++i) {

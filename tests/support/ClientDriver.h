@@ -19,6 +19,13 @@ std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr)
 /// One xdotool command; fails the test when xdotool fails.
 void Xdo(const std::vector<std::string>& args);
 
+/// Clicks the shown control of process `pid` whose accessible name is `name`
+/// in its middle, found where the accessibility tree puts it on the screen
+/// (as a user's eye finds it, whatever the fonts and theme make of the
+/// layout). Needs the buses tests/gui/keyboard/with-accessibility-bus.sh
+/// starts; fails the test when no such control shows.
+void ClickControl(pid_t pid, const std::string& name);
+
 /// The content of a file once it exists (waits up to 30 s); empty when it never appears.
 std::string WaitForFile(const std::string& path);
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 
+#include <cstdlib>
+
 using namespace Tolvane;
 using namespace Tolvane::Testing;
 
@@ -32,12 +34,26 @@ public:
         e.SetEventObject(m_btnFavorite);
         m_btnFavorite->ProcessWindowEvent(e);
     }
+    // The toolkit may keep an item's picture premultiplied by its opacity (wx
+    // 3.2.8 holds cairo surfaces): what shows is each pixel's colour times its
+    // opacity, to within the rounding of that round trip.
     bool ItemShows(unsigned n, Picture picture) const
     {
-        wxImage a = m_bcbUrl->GetItemBitmap(n).ConvertToImage();
-        wxImage b = GetPicture(picture).ConvertToImage();
-        return a.GetSize() == b.GetSize() &&
-               std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+        const wxImage a = m_bcbUrl->GetItemBitmap(n).ConvertToImage();
+        const wxImage b = GetPicture(picture).ConvertToImage();
+        if (!a.IsOk() || a.GetSize() != b.GetSize()) return false;
+        for (int y = 0; y < a.GetHeight(); ++y) {
+            for (int x = 0; x < a.GetWidth(); ++x) {
+                const int alphaA = a.HasAlpha() ? a.GetAlpha(x, y) : 255;
+                const int alphaB = b.HasAlpha() ? b.GetAlpha(x, y) : 255;
+                if (std::abs(alphaA - alphaB) > 1) return false;
+                const int channels[2][3] = {{a.GetRed(x, y), a.GetGreen(x, y), a.GetBlue(x, y)},
+                                            {b.GetRed(x, y), b.GetGreen(x, y), b.GetBlue(x, y)}};
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(channels[0][c] * alphaA - channels[1][c] * alphaB) > 2 * 255) return false;
+            }
+        }
+        return true;
     }
 };
 

@@ -36,7 +36,7 @@
 #include <functional>
 #include <string>
 
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 using namespace Tolvane;
 using namespace Tolvane::Testing;
@@ -72,15 +72,12 @@ void SettleWindow(wxTopLevelWindow* window)
 /// a field too narrow for it, and its first digit leaves the field.
 void CheckHoldsThreeDigits(wxTextCtrl* field, const wxString& what)
 {
-    using GetFn = void (*)(void*, const char*, ...);
-    static const auto get = reinterpret_cast<GetFn>(dlsym(RTLD_DEFAULT, "g_object_get"));
-    ASSERT_NE(get, nullptr);
     const wxString before = field->GetValue();
     field->ChangeValue(wxT("680"));
     field->SetInsertionPointEnd();
     for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
     int scrolled = -1;
-    get(field->GetHandle(), "scroll-offset", &scrolled, nullptr);
+    g_object_get(field->GetHandle(), "scroll-offset", &scrolled, nullptr);
     EXPECT_EQ(scrolled, 0) << what << " cuts off the start of \"680\" (" << field->GetSize().x << " wide)";
     field->ChangeValue(before);
 }
@@ -121,10 +118,8 @@ wxColour OwnBackground(wxWindow* w)
 /// the size hints the window carries must keep it at its content's size.
 void ShrinkAsFarAsGtkLets(wxTopLevelWindow* window)
 {
-    using ResizeFn = void (*)(void*, int, int);
-    static const auto resize = reinterpret_cast<ResizeFn>(dlsym(RTLD_DEFAULT, "gtk_window_resize"));
-    ASSERT_NE(resize, nullptr);
-    resize(window->GetHandle(), 1, 1);
+    ASSERT_TRUE(GTK_IS_WINDOW(window->GetHandle()));
+    gtk_window_resize(GTK_WINDOW(window->GetHandle()), 1, 1);
     SettleWindow(window);
 }
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <libintl.h>
 #include <string>
 #include <vector>
@@ -148,6 +149,8 @@ TEST(JapaneseLabels, TheCatalogueWaitsForTheFirstBox)
     EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS), wxT("キャンセル"));
 }
 
+// Also where no Japanese locale is compiled (a minimal system) and where the C
+// library's C.UTF-8 translates nothing, as the plain C locale.
 TEST(JapaneseLabels, ChosenWhateverTheDesktopLanguage)
 {
     struct Case {
@@ -175,6 +178,8 @@ TEST(JapaneseLabels, ChosenWhateverTheDesktopLanguage)
         // GTK's own labels (the file dialog's columns, the text fields' menu).
         EXPECT_EQ(std::string(dgettext("gtk30", "Name")), "名前");
         EXPECT_EQ(std::string(dgettext("gtk30", "Select _All")), "すべて選択(_A)");
+        // Where the locale for that came from is the client's own business.
+        EXPECT_EQ(std::getenv("LOCPATH"), nullptr);
     }
 }
 

@@ -9,9 +9,10 @@ Prints "window<TAB>role<TAB>name" per shown window and
 the process never appears in the tree. With --all every shown control is
 listed as "control<TAB>window name<TAB>role<TAB>name"."""
 import sys
-import time
 
 import pyatspi
+
+from accessible_tree import MAX_DEPTH, MAX_NODES, find_app, showing
 
 CONTROL_ROLES = {
     pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
@@ -21,29 +22,6 @@ CONTROL_ROLES = {
     pyatspi.ROLE_MENU_ITEM,
 }
 WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_WINDOW, pyatspi.ROLE_ALERT}
-MAX_DEPTH = 40
-MAX_NODES = 5000
-
-
-def showing(acc):
-    states = acc.getState()
-    return states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE)
-
-
-def find_app(pid):
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            try:
-                if app is not None and app.get_process_id() == pid:
-                    return app
-            except Exception:
-                continue
-        time.sleep(0.2)
-    return None
-
 
 def walk(acc, window, path, depth, seen, out, every=False):
     if depth > MAX_DEPTH or seen[0] > MAX_NODES:
@@ -66,7 +44,6 @@ def main():
     pid = int(sys.argv[1])
     app = find_app(pid)
     if app is None:
-        print("process %d is not in the accessibility tree" % pid, file=sys.stderr)
         return 2
     out = []
     for i in range(app.childCount):

@@ -24,11 +24,9 @@ using namespace Tolvane::Testing;
 
 namespace {
 
-// Where the links sit in the login dialog (design size, no scaling under the test display).
-const char* const kChangeLinkX = "200";
-const char* const kChangeLinkY = "193";
-const char* const kForgotLinkX = "173";
-const char* const kForgotLinkY = "245";
+// The login dialog's links as a reader names them: the row's label and the link's text.
+const char* const kChangeLink = "パスワードを変更する場合はこちら";
+const char* const kForgotLink = "パスワードを忘れた方はこちら";
 
 class PasswordEndToEnd : public ::testing::Test {
 protected:
@@ -65,10 +63,10 @@ protected:
         Xdo({"key", "Return"});
         return client.NewWindow(before);
     }
-    std::string ClickLink(ClientProcess& client, const std::string& dialog, const char* x, const char* y)
+    std::string ClickLink(ClientProcess& client, const char* link)
     {
         const std::vector<std::string> before = client.Windows();
-        Xdo({"mousemove", "--window", dialog, x, y, "click", "1"});
+        ClickControl(client.pid(), link);
         return client.NewWindow(before);
     }
     // The password change dialog, reached from the gateway's login dialog; empty when it did not appear.
@@ -76,7 +74,7 @@ protected:
     {
         const std::string login = OpenAddress(client, service.baseUrl() + "/site/gateway");
         EXPECT_FALSE(login.empty()) << "the login dialog did not appear";
-        return login.empty() ? login : ClickLink(client, login, kChangeLinkX, kChangeLinkY);
+        return login.empty() ? login : ClickLink(client, kChangeLink);
     }
     // Enter in a field presses the dialog's action button; a message box must follow
     // (the texts themselves are checked by the exchange tests); it is closed with Enter.
@@ -184,7 +182,7 @@ TEST_F(PasswordEndToEnd, ReissueAcrossTheMailToTheCompletionPage)
         ClientProcess client;
         const std::string login = OpenAddress(client, gateway);
         ASSERT_FALSE(login.empty()) << "the login dialog did not appear";
-        const std::string dialog = ClickLink(client, login, kForgotLinkX, kForgotLinkY);
+        const std::string dialog = ClickLink(client, kForgotLink);
         ASSERT_FALSE(dialog.empty()) << "the first reissue page did not appear";
         Xdo({"windowfocus", "--sync", dialog});
         Xdo({"type", "--delay", "5", "taro"});
@@ -240,7 +238,7 @@ TEST_F(PasswordEndToEnd, ReissueFromAnUnknownPcIsRefused)
     ClientProcess client;
     const std::string login = OpenAddress(client, service.baseUrl() + "/site/gateway");
     ASSERT_FALSE(login.empty()) << "the login dialog did not appear";
-    const std::string dialog = ClickLink(client, login, kForgotLinkX, kForgotLinkY);
+    const std::string dialog = ClickLink(client, kForgotLink);
     ASSERT_FALSE(dialog.empty()) << "the first reissue page did not appear";
     const std::string mailsBefore = service.admin({"outbox"});
     Xdo({"windowfocus", "--sync", dialog});

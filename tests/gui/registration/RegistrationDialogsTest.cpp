@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 using namespace Tolvane;
 using namespace Tolvane::Testing;
@@ -30,9 +30,8 @@ namespace {
 // What the label shows on the screen, after the toolkit's mnemonic handling.
 wxString ShownText(wxStaticText* label)
 {
-    using GetTextFn = const char* (*)(void*);
-    static const auto getText = reinterpret_cast<GetTextFn>(dlsym(RTLD_DEFAULT, "gtk_label_get_text"));
-    return getText ? wxString::FromUTF8(getText(label->GetHandle())) : wxString(wxT("(no GTK label)"));
+    void* widget = label->GetHandle();
+    return GTK_IS_LABEL(widget) ? wxString::FromUTF8(gtk_label_get_text(GTK_LABEL(widget))) : wxString(wxT("(no GTK label)"));
 }
 
 class Page1Probe : public TvInitialSetting1Dialog {

@@ -17,6 +17,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -46,11 +47,15 @@ bool WaitForFavorites(const std::string& file, const std::string& expected)
     return false;
 }
 
-int WindowHeight(const std::string& window)
+// A point in the address box, from the window's size as the X server has it:
+// the box is the window's only growing column and takes most of its width
+// at its left, at half its height.
+std::pair<int, int> InAddressBox(const std::string& window)
 {
     std::smatch m;
     const std::string geometry = RunTool({"xdotool", "getwindowgeometry", window});
-    return std::regex_search(geometry, m, std::regex(R"(Geometry: \d+x(\d+))")) ? std::stoi(m[1]) : 30;
+    if (!std::regex_search(geometry, m, std::regex(R"(Geometry: (\d+)x(\d+))"))) return {40, 15};
+    return {std::stoi(m[1]) / 4, std::stoi(m[2]) / 2};
 }
 
 // Types an address into the main window's box and leaves the focus on the
@@ -59,7 +64,8 @@ int WindowHeight(const std::string& window)
 void TypeAddressThenTabToStar(const std::string& main, const std::string& address)
 {
     Xdo({"windowfocus", "--sync", main});
-    Xdo({"mousemove", "--window", main, "40", std::to_string(WindowHeight(main) / 2), "click", "1"});
+    const auto [x, y] = InAddressBox(main);
+    Xdo({"mousemove", "--window", main, std::to_string(x), std::to_string(y), "click", "1"});
     Xdo({"key", "--clearmodifiers", "ctrl+a"});
     Xdo({"type", "--delay", "2", address});
     Xdo({"key", "shift+Tab", "shift+Tab", "shift+Tab"});

@@ -85,6 +85,8 @@ done
 ! readelf -l "$root/usr/libexec/$pkg/wmic" | grep -q 'program interpreter' ||
   fail "wmic needs the dynamic loader"
 [ -f "$root/usr/libexec/$pkg/tolvane-ciphers.so" ] || fail "no cipher module beside the helpers"
+# GTK's Japanese labels where the system compiled no Japanese locale.
+[ -f "$root/usr/lib/$pkg/locale/ja_JP.UTF-8/LC_MESSAGES/SYS_LC_MESSAGES" ] || fail "no Japanese messages locale"
 ! readelf -d "$client" | grep -q 'libcrypto++' || fail "the client loads Crypto++ at start"
 for size in 16 22 24 32 48 64 128 256; do
   [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/$pkg.png" ] || fail "no ${size}px icon"
