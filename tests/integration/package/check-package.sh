@@ -47,10 +47,9 @@ step "unpacking $* into a fresh root"
 root=$work/root
 for deb; do
   dpkg-deb --field "$deb" Package Version Depends
-  # The HTTP library is loaded on first use, not linked: only the declared dependency brings it.
   if [ "$(dpkg-deb --field "$deb" Package)" = tolvane-standalone-client ]; then
+    # libcurl and Crypto++ come with the modules the client loads on first use.
     dpkg-deb --field "$deb" Depends | grep -q 'libcurl4 ' || fail "the client does not depend on libcurl4"
-    # Crypto++ comes with the cipher module the client loads on first use.
     dpkg-deb --field "$deb" Depends | grep -q 'libcrypto++8' || fail "the client does not depend on Crypto++"
     # GIO's proxy resolvers: without them the desktop's proxy is not followed.
     dpkg-deb --field "$deb" Recommends | grep -q 'glib-networking' || fail "the client does not recommend glib-networking"
@@ -69,8 +68,10 @@ done
 # pay the dynamic loader at each start.
 ! readelf -l "$root/usr/libexec/$pkg/wmic" | grep -q 'program interpreter' ||
   fail "wmic needs the dynamic loader"
-[ -f "$root/usr/libexec/$pkg/tolvane-ciphers.so" ] || fail "no cipher module beside the helpers"
-! readelf -d "$client" | grep -q 'libcrypto++' || fail "the client loads Crypto++ at start"
+for module in tolvane-curl.so tolvane-ciphers.so; do
+  [ -f "$root/usr/libexec/$pkg/$module" ] || fail "no $module beside the helpers"
+done
+! readelf -d "$client" | grep -q 'libcurl\|libcrypto++' || fail "the client loads libcurl or Crypto++ at start"
 for size in 16 22 24 32 48 64 128 256; do
   [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/$pkg.png" ] || fail "no ${size}px icon"
 done
