@@ -25,6 +25,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
+sanitized=false
+grep -qx 'TOLVANE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && sanitized=true
 
 work=$(mktemp -d)
 pids=()
@@ -64,10 +66,17 @@ for f in "$client" "$root/usr/bin/tolvane-trace" "$service" "$root/usr/libexec/$
   [ -x "$f" ] || fail "missing $f"
 done
 [ ! -e "$root/usr/bin/wmic" ] || fail "wmic is on the shared PATH"
-# Started a dozen times and more for every identifier reading: it must not
-# pay the dynamic loader at each start.
-! readelf -l "$root/usr/libexec/$pkg/wmic" | grep -q 'program interpreter' ||
-  fail "wmic needs the dynamic loader"
+if $sanitized; then
+  # Every program of a sanitizer build is instrumented and linked the
+  # ordinary way, wmic too: that it is static is the normal build's check.
+  echo "sanitizer build: wmic is linked dynamically (the normal build checks its static link)"
+  readelf -d "$root/usr/libexec/$pkg/wmic" | grep -q 'libasan' || fail "the sanitizer build's wmic is not instrumented"
+else
+  # Started a dozen times and more for every identifier reading: it must not
+  # pay the dynamic loader at each start.
+  ! readelf -l "$root/usr/libexec/$pkg/wmic" | grep -q 'program interpreter' ||
+    fail "wmic needs the dynamic loader"
+fi
 for module in tolvane-curl.so tolvane-ciphers.so; do
   [ -f "$root/usr/libexec/$pkg/$module" ] || fail "no $module beside the helpers"
 done
@@ -95,6 +104,13 @@ if command -v lintian >/dev/null; then
   # Every program is built hardened: lintian's informational tags name none
   # that is not (no PIE, stack protector, fortified functions, relro, bindnow).
   hardening=$(lintian -I "$@" | grep -i 'hardening' || true)
+  if $sanitized; then
+    # A sanitizer build leaves out _FORTIFY_SOURCE, whose checked functions
+    # stand between the sanitizer and the calls it intercepts: the other
+    # flags still hold.
+    echo "sanitizer build: built without _FORTIFY_SOURCE (the normal build checks it)"
+    hardening=$(grep -v 'hardening-no-fortify-functions' <<<"$hardening" || true)
+  fi
   [ -z "$hardening" ] || fail "programs built without hardening:
 $hardening"
 else
