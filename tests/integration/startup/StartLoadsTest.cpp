@@ -1,11 +1,15 @@
 // The client starts without libcurl and the ciphers: neither is among the
 // libraries it is linked with, nothing in it calls them but their
-// forwarders, and only its first address loads their modules.
+// forwarders, and only its first address loads their modules. Without the
+// cipher module its main window says so before the address is opened.
+#include "base/Settings.h"
 #include "support/ClientDriver.h"
 #include "support/HttpFixtures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <regex>
 #include <sstream>
@@ -89,4 +93,43 @@ TEST(StartLoads, TheModulesWaitForTheFirstAddress)
     ASSERT_EQ(site.Requests().size(), 1u);
     const std::string afterGo = Maps(client.pid());
     for (const char* part : kOnDemand) EXPECT_NE(afterGo.find(part), std::string::npos) << part << " not loaded";
+}
+
+TEST(StartLoads, WithoutTheCipherModuleTheMainWindowSaysSoBeforeTheAddressOpens)
+{
+    ScopedNoEnvironmentProxy noProxy;
+    HttpTestServer site;
+    site.routes().Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>just a site</body></html>", "text/html");
+    });
+    site.Start();
+    ScopedAppData appData;
+    TempDir browserDir;
+    const std::string record = browserDir.file("opened");
+    TvProgSettings settings;
+    settings.defaultBrowserPath = wxString::FromUTF8(WriteRecordingBrowser(browserDir.path(), record));
+    ASSERT_TRUE(WriteTvProgSettings(settings));
+    // An installation that lost the cipher module: the client and libcurl's module alone.
+    TempDir installed;
+    for (const char* file : {"TolvaneStandaloneClient", "tolvane-curl.so"}) {
+        WriteFile(installed.file(file), ReadFile(BinFile(file)));
+        chmod(installed.file(file).c_str(), 0755);
+    }
+
+    ScopedEnv bin("TOLVANE_BIN_DIR", installed.path().c_str());
+    ClientProcess client;
+    const std::string main = client.NewWindow({});
+    ASSERT_FALSE(main.empty()) << "the main window did not appear";
+    Xdo({"windowfocus", "--sync", main});
+    Xdo({"key", "--clearmodifiers", "ctrl+a"});
+    Xdo({"type", "--delay", "5", site.Url("/plain")});
+    Xdo({"key", "Return"});
+    const std::string box = client.NewWindow({main});
+    ASSERT_FALSE(box.empty()) << "nothing told the user";
+    EXPECT_EQ(RunTool({"xdotool", "getwindowname", box}), "エラー\n");
+    EXPECT_TRUE(site.Requests().empty()) << "the address was opened before the user was told";
+    Xdo({"windowfocus", "--sync", box});
+    Xdo({"key", "Return"});
+    // A site that needs no cipher still opens.
+    EXPECT_EQ(WaitForFile(record), site.Url("/plain") + "\n");
 }
