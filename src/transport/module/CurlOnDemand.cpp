@@ -48,6 +48,13 @@ struct Unavailable<const char*> {
 #define TOLVANE_CURL_NO_FORWARDER(name)                                                                         \
     static_assert(TOLVANE_ON_DEMAND_SIGNATURE(name)::kVariadic, #name " is listed as variadic");
 
+// The last named parameter of both is an enumeration, as the header declares
+// it and as libcurl itself starts reading their values from; clang warns of
+// that for any enumeration, whose values every ABI passes as an int.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 TOLVANE_CURL_CALLS(TOLVANE_CURL_FORWARDER, TOLVANE_CURL_NO_FORWARDER)
