@@ -2,8 +2,8 @@
 #
 #   tolvane-standalone-client  the client, tolvane-trace, the wmic stand-in
 #                              (private: /usr/libexec/tolvane-standalone-client,
-#                              never on PATH) with the cipher module the client
-#                              loads on first use, menu entry, icons, metainfo,
+#                              never on PATH) with the libcurl and cipher modules
+#                              the client loads on first use, menu entry, icons, metainfo,
 #                              man pages
 #   tolvane-service            the stand-in authentication service
 include(GNUInstallDirs)
@@ -67,8 +67,8 @@ install(TARGETS TolvaneStandaloneClient tolvane-trace
 # it with a stand-in service) finds the same wmic beside itself.
 install(TARGETS wmic tolvane-pcid
         RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/${TOLVANE_PACKAGE} COMPONENT client)
-# The ciphers the client loads on first use, beside its helpers.
-install(TARGETS tolvane-ciphers LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/${TOLVANE_PACKAGE} COMPONENT client)
+# The modules the client loads on first use (libcurl's and the ciphers'), beside its helpers.
+install(TARGETS tolvane-curl tolvane-ciphers LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/${TOLVANE_PACKAGE} COMPONENT client)
 install(TARGETS tolvane-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT service)
 
 install(FILES ${TOLVANE_PACKAGING}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides

@@ -22,6 +22,8 @@
 #include "exchanges/TypedAddress.h"
 #include "exchanges/VersionCheck.h"
 #include "platform/Platform.h"
+#include "platform/Seams.h"
+#include "security/CipherModule.h"
 #include "transport/Messages.h"
 
 #include <algorithm>
@@ -39,6 +41,19 @@ constexpr unsigned long kBoxLength = kMaxTypedAddressLength + 1;
 bool Contains(const StringList& list, const wxString& text)
 {
     return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// The ciphers are loaded when the user first starts work that may need them,
+// so that an installation without them is told before that work, once a run.
+void TellMissingCiphers(wxWindow* parent)
+{
+    static bool told = false;
+    const ModuleLoad& ciphers = LoadCiphers();
+    if (ciphers.loaded || told) return;
+    told = true;
+    Seams::MessageBox(wxString::Format(wxT("暗号処理の部品を読み込めませんでした。クライアントを入れ直して下さい。\n\n%s\n%s"),
+                                       wxString::FromUTF8(ciphers.path), wxString::FromUTF8(ciphers.why)),
+                      wxString::FromUTF8("エラー"), wxOK | wxICON_ERROR, parent);
 }
 
 }  // namespace
@@ -194,6 +209,7 @@ void TvMainUrlFrame::m_btnGoOnButtonClick(wxCommandEvent& /*event*/)
     focus.ReturnHere();
     ExchangeGuard guard(goRunning_, {m_btnGo});
     if (!guard) return;
+    TellMissingCiphers(this);
     OpenTargetUrl(text);
 }
 
@@ -262,6 +278,7 @@ void TvMainUrlFrame::m_mniConfigOnMenuSelection(wxCommandEvent& /*event*/)
 
 void TvMainUrlFrame::m_mniVersionCheckOnMenuSelection(wxCommandEvent& /*event*/)
 {
+    TellMissingCiphers(this);
     bool res = CheckVersionFromMenu(this);
     TV_TRACE("res = %d", res ? 1 : 0);
     if (res) Close();

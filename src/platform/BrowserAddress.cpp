@@ -1,7 +1,7 @@
 #include "platform/BrowserAddress.h"
 
-#include "platform/UrlParts.h"
-
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace Tolvane {
@@ -33,6 +33,43 @@ bool IsFormatCharacter(wxUniChar::value_type c)
     return false;
 }
 
+bool IsWebScheme(std::string scheme)
+{
+    for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return scheme == "http" || scheme == "https";
+}
+
+bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Letters, digits, "-._~" and the bytes of characters beyond ASCII (an
+// internationalised name, which the browser converts itself).
+bool IsHostName(const std::string& host)
+{
+    for (const char c : host)
+        if (!IsAsciiAlnum(c) && c != '-' && c != '.' && c != '_' && c != '~' && static_cast<unsigned char>(c) < 0x80)
+            return false;
+    return true;
+}
+
+bool IsIpv6Text(const std::string& host)
+{
+    for (const char c : host)
+        if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+    return true;
+}
+
+// Empty (the scheme's own port) or a number of 65535 at most.
+bool IsPort(const std::string& port)
+{
+    unsigned long value = 0;
+    for (const char c : port) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+        if (value > 65535) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool HoldsBlankOrControl(const wxString& text)
@@ -49,17 +86,30 @@ bool IsBrowserAddress(const wxString& address)
     if (address.empty() || address[0] == wxT('-') || HoldsBlankOrControl(address)) return false;
     const wxScopedCharBuffer utf8 = address.utf8_str();
     if (utf8.length() == 0) return false;  // a character without a UTF-8 form
-    UrlHandle url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, utf8.data(), 0) != CURLUE_OK) return false;
-    std::string scheme, host, ignored;
-    if (!GetUrlPart(url.get(), CURLUPART_SCHEME, scheme) || !GetUrlPart(url.get(), CURLUPART_HOST, host)) return false;
-    for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (scheme != "http" && scheme != "https") return false;
-    if (host.empty()) return false;
+    const std::string text(utf8.data(), utf8.length());
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || !IsWebScheme(text.substr(0, colon))) return false;
+    // Browsers and libcurl alike read "http:/x" and "http:///x" as "http://x".
+    size_t start = colon + 1;
+    while (start < text.size() && text[start] == '/') ++start;
+    if (start - colon - 1 < 1 || start - colon - 1 > 3) return false;
+    const size_t end = text.find_first_of("/?#", start);
     // "https://sso.example@evil.example/" names evil.example; no address of
-    // the service carries user information, it only makes one host look like another.
-    if (GetUrlPart(url.get(), CURLUPART_USER, ignored) || GetUrlPart(url.get(), CURLUPART_PASSWORD, ignored)) return false;
-    return true;
+    // the service carries user information, it only makes one host look like
+    // another. A backslash ends the host for a browser, not for other parsers.
+    const std::string authority = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (authority.find_first_of("@\\") != std::string::npos) return false;
+    size_t portAt;
+    if (!authority.empty() && authority[0] == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos || close == 1 || !IsIpv6Text(authority.substr(1, close - 1))) return false;
+        portAt = close + 1;
+        if (portAt < authority.size() && authority[portAt] != ':') return false;
+    } else {
+        portAt = std::min(authority.find(':'), authority.size());
+        if (portAt == 0 || !IsHostName(authority.substr(0, portAt))) return false;
+    }
+    return portAt >= authority.size() || IsPort(authority.substr(portAt + 1));
 }
 
 }  // namespace Tolvane

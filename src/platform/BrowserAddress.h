@@ -14,9 +14,10 @@ namespace Tolvane {
 bool HoldsBlankOrControl(const wxString& text);
 
 /// Whether `address` may be handed to a browser: an absolute http:// or
-/// https:// address (scheme in any case) with a host and no user information,
-/// as libcurl's URL parser reads it, holding no blank, control or format character.
-/// Such an address never begins with "-".
+/// https:// address (scheme in any case, one to three slashes) whose host is a
+/// name of letters, digits, "-._~" and non-ASCII characters or a bracketed
+/// IPv6 address, with a port of 65535 at most and no user information, holding
+/// no blank, control or format character. Such an address never begins with "-".
 bool IsBrowserAddress(const wxString& address);
 
 }  // namespace Tolvane

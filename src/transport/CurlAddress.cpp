@@ -1,6 +1,6 @@
 #include "transport/CurlAddress.h"
 
-#include "platform/UrlParts.h"
+#include "transport/UrlParts.h"
 
 #include <idn2.h>
 

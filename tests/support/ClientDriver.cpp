@@ -41,6 +41,8 @@ std::string BinDir()
 
 }  // namespace
 
+std::string BinFile(const std::string& name) { return BinDir() + "/" + name; }
+
 std::string RunTool(const std::vector<std::string>& argv, int* status)
 {
     int fds[2];

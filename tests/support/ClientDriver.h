@@ -13,6 +13,9 @@
 namespace Tolvane {
 namespace Testing {
 
+/// A program or file of the build's program folder (TOLVANE_BIN_DIR), by name.
+std::string BinFile(const std::string& name);
+
 /// Runs a program to its end and returns what it printed on stdout.
 std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr);
 

@@ -3,16 +3,13 @@
  * does (see README.md).
  *
  * The client starts it a dozen times and more for every identifier reading,
- * so it is written in C against a small static C library: a start then costs
- * little more than the system's own work of starting a program. */
+ * so it is written in C and linked static: a start then costs little more
+ * than the system's own work of starting a program. */
 #include "SystemProperties.h"
 
 #include <errno.h>
-#include <link.h>
-#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 /* The Windows tool ends every line with CR CR LF. */
@@ -416,33 +413,8 @@ static int Answer(int argc, char** args, Properties* properties, Instances* inst
     return rc;
 }
 
-/* The ELF header at the start of this program's image, wherever it was loaded. */
-extern const ElfW(Ehdr) __ehdr_start;
-
-/* Makes the data that start-up relocated (function pointers, the addresses
- * in constant tables) read-only, as the dynamic loader does for every other
- * program: musl's start-up of a static position-independent program applies
- * the relocations but leaves that region writable. */
-static void SealRelocatedData(void)
-{
-    const uintptr_t base = (uintptr_t)&__ehdr_start;
-    const ElfW(Phdr)* headers = (const ElfW(Phdr)*)(base + __ehdr_start.e_phoff);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pageSize <= 0) _exit(FAILURE);
-    const uintptr_t mask = ~((uintptr_t)pageSize - 1);
-    for (size_t i = 0; i < __ehdr_start.e_phnum; ++i) {
-        if (headers[i].p_type != PT_GNU_RELRO) continue;
-        /* The linker ends the region on a page boundary and keeps its first
-         * page free of anything written later, so whole pages are sealed. */
-        const uintptr_t start = (base + headers[i].p_vaddr) & mask;
-        const uintptr_t end = (base + headers[i].p_vaddr + headers[i].p_memsz) & mask;
-        if (end > start && mprotect((void*)start, end - start, PROT_READ) != 0) _exit(FAILURE);
-    }
-}
-
 int main(int argc, char** argv)
 {
-    SealRelocatedData();
     Properties properties = {0};
     Instances instances = {0};
     const int rc = Answer(argc - 1, argv + 1, &properties, &instances);

@@ -1,12 +1,8 @@
 // The one symbol the cipher module exports.
 #include "security/CipherModule.h"
 
-extern "C" __attribute__((visibility("default"))) const Tolvane::CipherTable* tolvane_cipher_table()
-{
-    static const Tolvane::CipherTable table = {
-        Tolvane::kCipherTableVersion,  Tolvane::GetEncStr,           Tolvane::GetDecStr,
-        Tolvane::GetRsaEncStr,         Tolvane::Sha1Hex,             Tolvane::IsPackageSigningKey,
-        Tolvane::VerifyDetachedSignature, Tolvane::Sha256FileHex,
-    };
-    return &table;
-}
+namespace Tolvane {
+
+TOLVANE_MODULE_ENTRY(tolvane_cipher_table, CipherTable, TOLVANE_CIPHER_CALLS)
+
+}  // namespace Tolvane

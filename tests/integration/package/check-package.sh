@@ -26,6 +26,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
+sanitized=false
+grep -qx 'TOLVANE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null && sanitized=true
 
 work=$(mktemp -d)
 pids=()
@@ -62,7 +64,8 @@ for deb; do
   [ "$changelog" = "$package ($version) $codename; urgency=medium" ] ||
     fail "the changelog does not name Debian $release: $changelog"
   if [ "$package" = tolvane-standalone-client ]; then
-    # libcurl, which the client loads, comes once, from what a shipped program links.
+    # libcurl, which the client loads through its module, comes once, from
+    # what a shipped program links.
     curls=$(dpkg-deb --field "$deb" Depends | tr ',' '\n' | grep -c 'libcurl' || true)
     [ "$curls" -eq 1 ] || fail "the client depends on libcurl $curls times"
     # Crypto++ comes with the cipher module the client loads on first use.
@@ -80,14 +83,23 @@ for f in "$client" "$root/usr/bin/tolvane-trace" "$service" "$root/usr/libexec/$
   [ -x "$f" ] || fail "missing $f"
 done
 [ ! -e "$root/usr/bin/wmic" ] || fail "wmic is on the shared PATH"
-# Started a dozen times and more for every identifier reading: it must not
-# pay the dynamic loader at each start.
-! readelf -l "$root/usr/libexec/$pkg/wmic" | grep -q 'program interpreter' ||
-  fail "wmic needs the dynamic loader"
-[ -f "$root/usr/libexec/$pkg/tolvane-ciphers.so" ] || fail "no cipher module beside the helpers"
+if $sanitized; then
+  # Every program of a sanitizer build is instrumented and linked the
+  # ordinary way, wmic too: that it is static is the normal build's check.
+  echo "sanitizer build: wmic is linked dynamically (the normal build checks its static link)"
+  readelf -d "$root/usr/libexec/$pkg/wmic" | grep -q 'libasan' || fail "the sanitizer build's wmic is not instrumented"
+else
+  # Started a dozen times and more for every identifier reading: it must not
+  # pay the dynamic loader at each start.
+  ! readelf -l "$root/usr/libexec/$pkg/wmic" | grep -q 'program interpreter' ||
+    fail "wmic needs the dynamic loader"
+fi
+for module in tolvane-curl.so tolvane-ciphers.so; do
+  [ -f "$root/usr/libexec/$pkg/$module" ] || fail "no $module beside the helpers"
+done
 # GTK's Japanese labels where the system compiled no Japanese locale.
 [ -f "$root/usr/lib/$pkg/locale/ja_JP.UTF-8/LC_MESSAGES/SYS_LC_MESSAGES" ] || fail "no Japanese messages locale"
-! readelf -d "$client" | grep -q 'libcrypto++' || fail "the client loads Crypto++ at start"
+! readelf -d "$client" | grep -q 'libcurl\|libcrypto++' || fail "the client loads libcurl or Crypto++ at start"
 for size in 16 22 24 32 48 64 128 256; do
   [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/$pkg.png" ] || fail "no ${size}px icon"
 done
@@ -111,6 +123,13 @@ if command -v lintian >/dev/null; then
   # Every program is built hardened: lintian's informational tags name none
   # that is not (no PIE, stack protector, fortified functions, relro, bindnow).
   hardening=$(lintian -I "$@" | grep -i 'hardening' || true)
+  if $sanitized; then
+    # A sanitizer build leaves out _FORTIFY_SOURCE, whose checked functions
+    # stand between the sanitizer and the calls it intercepts: the other
+    # flags still hold.
+    echo "sanitizer build: built without _FORTIFY_SOURCE (the normal build checks it)"
+    hardening=$(grep -v 'hardening-no-fortify-functions' <<<"$hardening" || true)
+  fi
   [ -z "$hardening" ] || fail "programs built without hardening:
 $hardening"
 else

@@ -146,7 +146,8 @@ std::vector<Mapping> MappingsOf(pid_t pid)
 }  // namespace
 
 // The stand-in is linked static: no loader seals what its start-up relocated,
-// so it does that itself. Looked at while it ends, its image still in place.
+// so its C library's static start-up must. Looked at while it ends, its image
+// still in place.
 TEST(WmicStandIn, RelocatedDataIsReadOnlyWhileItRuns)
 {
     uint64_t relroStart = 0, relroSize = 0;

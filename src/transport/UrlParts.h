@@ -1,5 +1,5 @@
-// libcurl's URL parser held safely: the parser every address check of the
-// client reads addresses with, the same parser the transfers use.
+// libcurl's URL parser held safely: the parser the transfers use, which every
+// address check before a transfer reads addresses with.
 #pragma once
 
 #include <curl/curl.h>

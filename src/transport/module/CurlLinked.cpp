@@ -1,0 +1,12 @@
+// In a program that links libcurl itself, it is always there.
+#include "transport/CurlModule.h"
+
+namespace Tolvane {
+
+const ModuleLoad& LoadCurl()
+{
+    static const ModuleLoad linked = LinkedIn();
+    return linked;
+}
+
+}  // namespace Tolvane
